@@ -1,5 +1,7 @@
 #include "support/screen_reader.h"
 
+#include <vector>
+
 #include "platform/font.h"
 
 namespace moonbarr::test {
@@ -8,8 +10,10 @@ namespace {
 
 // Matches the cell's pixels against the font; blanks and their twins read as ' '.
 Cell Decode(const ScreenImage& image, int left, int top, int width) {
-  int order[256];
-  for (int i = 0; i < 256; ++i) order[i] = (i + 32) % 256;  // printable characters first
+  // Some codes share a glyph in this font: the frame and arrow characters the game prints
+  // are read first, then the printable characters.
+  std::vector<int> order = {186, 187, 188, 200, 201, 205, 24, 25, 26, 27};
+  for (int i = 0; i < 256; ++i) order.push_back((i + 32) % 256);
   for (int code : order) {
     const auto& glyph = kFontGlyphs[static_cast<std::size_t>(code)];
     int lit = -1;

@@ -4,7 +4,10 @@
 
 #include "game/program.h"
 #include "hosts/key_script.h"
+#include "platform/pc_timing.h"
 #include "platform/program_exit.h"
+
+#include <cmath>
 
 namespace moonbarr::test {
 
@@ -32,6 +35,11 @@ TestMachine::TestMachine(const std::string& keys, std::uint32_t seed, const std:
   config.commandTail = tail;
   StartMachine(host, config);
   SetToneSink(&sound);
+}
+
+std::int64_t ToneUnits(const ToneEvent& tone) {
+  return std::llround(static_cast<double>(tone.end - tone.start) * kTimerHz /
+                      (static_cast<double>(kCyclesPerUnit) * kNsPerSecond));
 }
 
 int RunWholeProgram(TestMachine&) {

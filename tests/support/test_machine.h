@@ -30,6 +30,9 @@ struct TestMachine {
   RecordingToneSink sound;
 };
 
+// The length of a tone in units of 1/32 clock tick.
+std::int64_t ToneUnits(const ToneEvent& tone);
+
 // Runs the whole program; returns its exit status (3 when the keys ran out).
 int RunWholeProgram(TestMachine& machine);
 

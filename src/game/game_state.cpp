@@ -1,0 +1,7 @@
+#include "game/game_state.h"
+
+namespace moonbarr {
+
+GameState state;
+
+}  // namespace moonbarr

@@ -1,0 +1,57 @@
+#include "game/game_state.h"
+#include "platform/text_services.h"
+#include "scoring/scoring.h"
+#include "ui/ui.h"
+
+namespace moonbarr {
+
+namespace {
+
+constexpr int kRatingColumnsLine = 3;
+
+void PrintLabel(int row, int column, const char* label) {
+  Locate(row, column);
+  SetColour(6);
+  PrintText(label);
+}
+
+}  // namespace
+
+void ShowFinalRating() {
+  RestoreData(kRatingColumnsLine);
+  DrawBox(10, 3, 20, 78, 13, 0);
+  Locate(11, 35);
+  PrintText("Final Rating");
+  for (int p = 1; p <= 2; ++p) {
+    const Int16 percentWon =
+        state.gamesWon[p] == 0 ? Int16{0}
+                               : ToInteger(100.0 * state.gamesWon[p] / state.gameNumber);
+    const int column = ToInteger(ReadNumber());
+    PrintLabel(13, column, "Percent Games Won-    ");
+    SetColour(3 + p);
+    PrintUsing("###%", percentWon);
+    PrintLabel(15, column, "Average Casualty Rate- ");
+    SetColour(3 + p);
+    PrintUsing("##.#", static_cast<double>(state.totalCasualties[p]) / state.gameNumber);
+    PrintLabel(17, column, "Overall Rating-       ");
+    SetColour(14);
+    PrintUsing("###", IntDivide(state.totalCasualties[3 - p], 2) + 10 * state.gamesWon[p]);
+  }
+}
+
+void ShowFarewell() {
+  RisingTone();
+  DrawBox(23, 10, 25, 71, 1, 0);
+  Locate(24, 13);
+  SetColour(12);
+  PrintText("Thank You!             ");
+  SetColour(11);
+  PrintText("Press any key to return to DOS... ");
+  WaitKey();
+  SetTextScreen();
+  SetColour(7, 0, 0);
+  ClearScreen();
+  EndProgram();
+}
+
+}  // namespace moonbarr

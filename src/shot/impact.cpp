@@ -1,0 +1,86 @@
+#include <cmath>
+
+#include "platform/graphics_services.h"
+#include "platform/text_services.h"
+#include "shot/shot.h"
+#include "ui/ui.h"
+
+namespace moonbarr {
+
+namespace {
+
+constexpr int kRingColour = 62;
+constexpr int kCraterProfileLine = 1;
+
+// Each column of the crater is found separately, halves going to the even column.
+void DigCrater(float x) {
+  RestoreData(kCraterProfileLine);
+  for (int k = -3; k <= 3; ++k) {
+    const Int16 depth = ToInteger(ReadNumber());
+    const Int16 column = ToInteger(x + k);
+    state.terrainHeight[column] = static_cast<Int16>(state.terrainHeight[column] + depth);
+  }
+}
+
+// Yellow rings flicker at the new ground line; their black outlines stay.
+void FlashRings(float x) {
+  for (int column = ToInteger(x - 3.0); column <= ToInteger(x + 3.0); ++column) {
+    for (int radius = 3; radius >= 1; --radius) {
+      Circle(column, state.terrainHeight[column], radius, kRingColour);
+      Pause(0.001);
+      Circle(column, state.terrainHeight[column], radius, 0);
+    }
+  }
+}
+
+void KillNearMiss(int enemy) {
+  const Int16 killed =
+      static_cast<Int16>(Floor(state.menLeft[enemy] / (3.0 + state.enemyGunDistance)));
+  state.menLeft[enemy] = static_cast<Int16>(state.menLeft[enemy] - killed);
+  state.gameCasualties[enemy] = static_cast<Int16>(state.gameCasualties[enemy] + killed);
+  NearMissTune();
+}
+
+void DrawBurst(float x, float y) {
+  SetPoint(x, y, 0);
+  DrawMacro(state.burstDrawString);
+  FloodFill(x, static_cast<double>(y) + 3, 14, 6);
+}
+
+}  // namespace
+
+ShotOutcome ResolveImpact(float x, float y) {
+  const int shooter = state.currentPlayer;
+  const int enemy = 3 - shooter;
+  DigCrater(x);
+  FlashRings(x);
+  ImpactRumble();
+  state.enemyGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[enemy])));
+  if (state.enemyGunDistance < 10) KillNearMiss(enemy);
+  state.ownGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[shooter])));
+  if (state.enemyGunDistance >= 3 && state.ownGunDistance >= 5) {
+    state.currentPlayer = static_cast<Int16>(enemy);
+    return ShotOutcome::NextTurn;
+  }
+  DrawBurst(x, y);
+  LastRumble();
+  RecordGameEnd();
+  return ShotOutcome::GameOver;
+}
+
+void RecordGameEnd() {
+  if (state.noMenLeft || state.ownGunDistance < 5) {
+    state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+    state.noMenLeft = false;
+  }
+  const int winner = state.currentPlayer;
+  const int loser = 3 - winner;
+  state.gamesWon[winner] = static_cast<Int16>(state.gamesWon[winner] + 1);
+  state.gameCasualties[loser] = static_cast<Int16>(state.gameCasualties[loser] + state.menLeft[loser]);
+  state.totalCasualties[winner] =
+      static_cast<Int16>(state.totalCasualties[winner] + state.gameCasualties[winner]);
+  state.totalCasualties[loser] =
+      static_cast<Int16>(state.totalCasualties[loser] + state.gameCasualties[loser]);
+}
+
+}  // namespace moonbarr

@@ -1,0 +1,29 @@
+#include "game/game_state.h"
+#include "platform/text_services.h"
+#include "ui/ui.h"
+
+namespace moonbarr {
+
+namespace {
+
+std::string NextKey() {
+  FlushKeys();
+  while (!KeyWaiting()) AwaitKeyPress();
+  return ReadKey();
+}
+
+}  // namespace
+
+void FlushKeys() { FlushKeyboard(); }
+
+void WaitKey() { NextKey(); }
+
+void GetKey() {
+  std::string key = NextKey();
+  key = Length(key) == 2 ? Right(key, 1) : Lower(key);
+  state.keyText = key;
+  state.keyCode = static_cast<Int16>(CodeOf(key));
+  KeyClick();
+}
+
+}  // namespace moonbarr
