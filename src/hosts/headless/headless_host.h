@@ -1,0 +1,48 @@
+// The host without window or sound: a virtual clock on which every wait passes at once,
+// key presses from a script, one at each key wait, and PNG snapshots of the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/keyboard_buffer.h"
+#include "platform/screen_image.h"
+
+namespace moonbarr {
+
+class HeadlessHost : public Host {
+ public:
+  // snapshotDir and screenshotPath may be empty: no snapshots, no screenshot.
+  HeadlessHost(std::vector<KeyPress> keys, std::string snapshotDir, std::string screenshotPath);
+
+  // Makes sure the snapshots and the screenshot can be written, before the run. Returns an
+  // empty string, or what is wrong.
+  std::string Prepare();
+
+  std::int64_t Now() override;
+  void SleepUntil(std::int64_t deadline) override;
+  // Saves the snapshot, then types the next key; with none left, saves the screenshot and
+  // ends the run with exit status 3.
+  void WaitForKey() override;
+
+  // After a normal end: the screenshot holds the last snapshot. Returns an empty string,
+  // or what went wrong.
+  std::string Finish();
+
+  int snapshotsTaken() const { return waits_; }
+
+ private:
+  void Snapshot();
+
+  std::vector<KeyPress> keys_;
+  std::size_t nextKey_ = 0;
+  std::string snapshotDir_;
+  std::string screenshotPath_;
+  std::int64_t now_ = 0;
+  int waits_ = 0;
+  ScreenImage last_;
+};
+
+}  // namespace moonbarr

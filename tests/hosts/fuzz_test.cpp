@@ -1,0 +1,54 @@
+// Many random key scripts over many seeds: every run ends normally or for lack of keys,
+// within a bound of waits, without a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "game/program.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+
+namespace moonbarr {
+namespace {
+
+// The headless host, with a limit on how often the program may wait.
+class BoundedHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  void SleepUntil(std::int64_t deadline) override {
+    if (++sleeps > kMaxSleeps) throw std::runtime_error("the run does not end");
+    HeadlessHost::SleepUntil(deadline);
+  }
+  static constexpr long kMaxSleeps = 20'000'000;
+  long sleeps = 0;
+};
+
+TEST(Fuzz, RandomKeysNeverCrashOrHang) {
+  const std::vector<KeyPress> alphabet = {
+      {0, 72}, {0, 80},  {0, 75}, {0, 77}, {13, 0},  {32, 0},  {0, 59}, {27, 0},
+      {'y', 0}, {'Y', 0}, {'n', 0}, {'1', 0}, {'9', 0}, {'0', 0}, {'q', 0}, {0, 68}};
+  const std::vector<int> weights = {6, 3, 8, 8, 8, 4, 1, 1, 3, 1, 1, 2, 2, 1, 2, 1};
+  std::mt19937 random(2026);
+  std::discrete_distribution<int> pick(weights.begin(), weights.end());
+  for (int run = 0; run < 60; ++run) {
+    std::vector<KeyPress> keys(static_cast<std::size_t>(50 + run * 5));
+    for (KeyPress& key : keys) key = alphabet[static_cast<std::size_t>(pick(random))];
+    BoundedHost host(keys, "", "");
+    MachineConfig config;
+    config.seed = random();
+    config.commandTail = run % 3 == 0 ? "S9" : "";
+    StartMachine(host, config);
+    int status = -1;
+    try {
+      RunProgram();
+    } catch (const ProgramExit& exit) {
+      status = exit.status();
+    }
+    EXPECT_TRUE(status == kExitNormal || status == kExitKeysUsedUp)
+        << "run " << run << " seed " << config.seed << " ended with " << status;
+  }
+}
+
+}  // namespace
+}  // namespace moonbarr

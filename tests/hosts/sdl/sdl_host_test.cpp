@@ -1,0 +1,73 @@
+// The window host under SDL's offscreen video driver and disk audio driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "game/program.h"
+#include "hosts/key_script.h"
+#include "hosts/sdl/sdl_host.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+
+namespace moonbarr {
+namespace {
+
+std::vector<KeyPress> Keys(const char* script) {
+  std::string error;
+  return *ParseKeyScript(script, error);
+}
+
+TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
+  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-sdl-sound.raw";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  SdlOptions options;
+  options.scripted = true;
+  options.keys = Keys("5 esc space");
+  const auto shot = std::filesystem::temp_directory_path() / "moonbarr-sdl-shot.png";
+  options.screenshotPath = shot.string();
+  int status = -1;
+  {
+    SdlHost host(options);
+    ASSERT_EQ(host.Open(), "");
+    MachineConfig config;
+    config.seed = 5;
+    StartMachine(host, config);
+    status = host.Run([] { RunProgram(); });
+  }
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_GT(std::filesystem::file_size(shot), 1000U);
+
+  // The title screen's rising tone opens the sound: 1000 Hz first.
+  std::ifstream file(soundFile, std::ios::binary);
+  std::vector<float> samples;
+  float sample = 0;
+  while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  std::size_t onset = 0;
+  while (onset < samples.size() && std::fabs(samples[onset]) < 0.01F) ++onset;
+  ASSERT_LT(onset + 960, samples.size()) << "no sound was rendered";
+  int crossings = 0;
+  for (std::size_t i = onset + 97; i < onset + 960; ++i) {
+    crossings += samples[i - 1] < 0 && samples[i] >= 0;
+  }
+  EXPECT_NEAR(crossings, 18, 2);  // 18 ms of 1000 Hz
+  std::filesystem::remove(soundFile);
+  std::filesystem::remove(shot);
+}
+
+TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display exists";
+  unsetenv("SDL_VIDEODRIVER");
+  SdlHost host(SdlOptions{});
+  const std::string error = host.Open();
+  EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
+  EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace moonbarr
