@@ -263,34 +263,37 @@ void FloodFill(double x, double y, std::optional<int> fill, std::optional<int> b
   RequireGraphics("a fill");
   const Pixel seed = Map(x, y);
   const Viewport view = Pc().view;
-  const int fillColour = ColourOr(fill);
-  const int borderColour = border ? (*border & 15) : fillColour;
-  if (!view.Contains(seed.x, seed.y) || At(seed.x, seed.y) == borderColour) return;
+  const auto fillColour = static_cast<std::uint8_t>(ColourOr(fill));
+  const auto borderColour = static_cast<std::uint8_t>(border ? (*border & 15) : fillColour);
+  std::uint8_t* const pixels = Pc().pixels.data();
+  const auto row = [pixels](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth; };
+  if (!view.Contains(seed.x, seed.y) || row(seed.y)[seed.x] == borderColour) return;
 
   std::vector<Pixel> work{seed};
   bool first = true;
   while (!work.empty()) {
     const Pixel p = work.back();
     work.pop_back();
+    std::uint8_t* const line = row(p.y);
     // A seed painted by an earlier run has had its whole run filled and searched already;
     // only the first seed is filled even when it already has the fill colour.
-    if (!first && At(p.x, p.y) == fillColour) continue;
+    if (!first && line[p.x] == fillColour) continue;
     first = false;
     int left = p.x;
-    while (left > view.x1 && At(left - 1, p.y) != borderColour) --left;
+    while (left > view.x1 && line[left - 1] != borderColour) --left;
     int right = p.x;
-    while (right < view.x2 && At(right + 1, p.y) != borderColour) ++right;
-    std::fill(&At(left, p.y), &At(right, p.y) + 1, static_cast<std::uint8_t>(fillColour));
+    while (right < view.x2 && line[right + 1] != borderColour) ++right;
+    std::fill(line + left, line + right + 1, fillColour);
     // The viewport's outermost columns are painted, but never searched above and below.
     const int searchLeft = left == view.x1 ? left + 1 : left;
     const int searchRight = right == view.x2 ? right - 1 : right;
-    for (const int row : {p.y - 1, p.y + 1}) {
-      if (row < view.y1 || row > view.y2) continue;
+    for (const int y : {p.y - 1, p.y + 1}) {
+      if (y < view.y1 || y > view.y2) continue;
+      const std::uint8_t* const next = row(y);
       bool inSegment = false;
       for (int sx = searchLeft; sx <= searchRight; ++sx) {
-        const int colour = At(sx, row);
-        const bool seedable = colour != borderColour && colour != fillColour;
-        if (seedable && !inSegment) work.push_back({sx, row});
+        const bool seedable = next[sx] != borderColour && next[sx] != fillColour;
+        if (seedable && !inSegment) work.push_back({sx, y});
         inSegment = seedable;
       }
     }

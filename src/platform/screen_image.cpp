@@ -112,6 +112,8 @@ std::string WritePng(const ScreenImage& image, const std::string& path) {
     return "cannot write " + path;
   }
   png_init_io(png, file.get());
+  // A run writes a snapshot at every key wait: quick compression beats the last kilobytes.
+  png_set_compression_level(png, 1);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

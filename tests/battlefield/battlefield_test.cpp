@@ -153,9 +153,10 @@ TEST_F(Battlefield, GunsAre137PixelsWithTheirBarrelsTowardTheEnemy) {
     }
     ASSERT_EQ(expected.size(), 137U);
     std::set<std::pair<int, int>> drawn;
+    const ScreenImage image = CaptureScreen();
     for (int y = py - 20; y <= py + 20; ++y) {
       for (int x = px - 20; x <= px + 20; ++x) {
-        if (PixelAt(x, y) == colour) drawn.insert({x, y});
+        if (image.At(x, y) == colour) drawn.insert({x, y});
       }
     }
     EXPECT_EQ(drawn, expected) << "player " << player;
@@ -168,15 +169,14 @@ TEST_F(Battlefield, TheGroundStaysBelowItsOutlineInTheViewportsFirstColumn) {
     ResetBattlefieldView();
     GenerateTerrain();
     DrawScene();
+    const ScreenImage image = CaptureScreen();
     const int outline = 81 + static_cast<int>(Nearest(397 - state.plateauHeight[1] * 0.3970000148));
-    EXPECT_EQ(PixelAt(19, outline), 15);
+    EXPECT_EQ(image.At(19, outline), 15);
     for (int y = 81; y <= 478; ++y) {
-      ASSERT_EQ(PixelAt(18, y), y > outline ? 15 : 0) << "seed " << seed << " row " << y;
+      ASSERT_EQ(image.At(18, y), y > outline ? 15 : 0) << "seed " << seed << " row " << y;
     }
     const int last = 81 + static_cast<int>(Nearest(397 - state.terrainHeight[1000] * 0.3970000148));
-    for (int y = last; y <= 478; ++y) ASSERT_EQ(PixelAt(620, y), 15) << y;
-    // Stars only above the lower plateau, in their colours; none in the ground.
-    const ScreenImage image = CaptureScreen();
+    for (int y = last; y <= 478; ++y) ASSERT_EQ(image.At(620, y), 15) << y;
     int stars = 0;
     for (int y = 81; y <= 478; ++y) {
       for (int x = 18; x <= 620; ++x) stars += image.At(x, y) >= 5 && image.At(x, y) <= 9;
@@ -187,9 +187,10 @@ TEST_F(Battlefield, TheGroundStaysBelowItsOutlineInTheViewportsFirstColumn) {
 
 // The widest lit part of the moon, on its centre row.
 int LitWidth() {
+  const ScreenImage image = CaptureScreen();
   const int row = 81 + static_cast<int>(Nearest(397 - state.moonY * 0.3970000148));
   int lit = 0;
-  for (int x = 18; x <= 620; ++x) lit += PixelAt(x, row) == 3;
+  for (int x = 18; x <= 620; ++x) lit += image.At(x, row) == 3;
   return lit;
 }
 

@@ -131,13 +131,14 @@ TEST_F(Fill, NeverClimbsInsideTheViewportsEdgeColumns) {
   SetPoint(1, 5, 15);  // a line that begins one column inside the left edge
   LineTo(19, 5, 15);
   FloodFill(5, 10, 15, 15);
+  const ScreenImage image = CaptureScreen();
   for (int y = 10; y <= 29; ++y) {
     for (int x = 10; x <= 29; ++x) {
       const bool ground = y > 15 || (y == 15 && x > 10);
-      EXPECT_EQ(test::PixelAt(x, y), ground ? 15 : 0) << x << "," << y;
+      EXPECT_EQ(image.At(x, y), ground ? 15 : 0) << x << "," << y;
     }
   }
-  EXPECT_EQ(test::PixelAt(9, 20), 0);  // never beyond the viewport
+  EXPECT_EQ(image.At(9, 20), 0);  // never beyond the viewport
 }
 
 TEST_F(Fill, DoesNotPassBetweenDiagonalNeighbours) {

@@ -212,7 +212,9 @@ TEST_F(Shot, DistancesAreJudgedAfterRoundingHalvesToEven) {
     SetUp();
     EXPECT_EQ(ResolveImpact(c.x, 300), c.outcome) << c.x;
     EXPECT_EQ(100 - state.menLeft[2], c.killed) << c.x;
-    if (c.winner != 0) EXPECT_EQ(state.currentPlayer, c.winner) << c.x;
+    if (c.winner != 0) {
+      EXPECT_EQ(state.currentPlayer, c.winner) << c.x;
+    }
   }
   const auto& tones = machine.sound.tones;
   EXPECT_GT(tones.size(), 250U);

@@ -1,0 +1,51 @@
+// A whole ten-game series, headless, under a fixed key script: the time a replay or a test
+// of a series costs.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "game/program.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/key_script.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+
+namespace moonbarr {
+namespace {
+
+std::vector<KeyPress> SeriesKeys() {
+  std::string script = "9";
+  for (int game = 1; game <= 10; ++game) script += " right*3 enter left*2 enter enter*30 y";
+  std::string error;
+  return *ParseKeyScript(script, error);
+}
+
+void PlaySeries(benchmark::State& state, const std::string& snapshots) {
+  const std::vector<KeyPress> keys = SeriesKeys();
+  for (auto _ : state) {
+    HeadlessHost host(keys, snapshots, "");
+    if (!host.Prepare().empty()) state.SkipWithError("cannot write the snapshots");
+    MachineConfig config;
+    config.seed = 1994;
+    StartMachine(host, config);
+    try {
+      RunProgram();
+    } catch (const ProgramExit& exit) {
+      if (exit.status() != 0) state.SkipWithError("the series did not end normally");
+    }
+    state.counters["key waits"] = host.snapshotsTaken();
+  }
+}
+
+void BM_SeriesHeadless(benchmark::State& state) { PlaySeries(state, ""); }
+BENCHMARK(BM_SeriesHeadless)->Unit(benchmark::kMillisecond);
+
+void BM_SeriesHeadlessWithSnapshots(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / "moonbarr-bench-snapshots";
+  PlaySeries(state, folder.string());
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SeriesHeadlessWithSnapshots)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace moonbarr

@@ -1,0 +1,108 @@
+// Compares a window capture (an X window dump, as xwd writes it) with a PNG snapshot,
+// pixel for pixel. Exit status 0 when they match; otherwise one line says where not.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+};
+
+std::uint32_t BigEndian(const std::vector<unsigned char>& data, std::size_t at) {
+  return static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
+         static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
+}
+
+int Shift(std::uint32_t mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+bool ReadXwd(const char* path, Picture& picture) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), {});
+  if (data.size() < 100) return false;
+  const auto field = [&](int index) { return BigEndian(data, static_cast<std::size_t>(index) * 4); };
+  const std::uint32_t headerSize = field(0);
+  const std::uint32_t byteOrder = field(7);
+  const std::uint32_t bitsPerPixel = field(11);
+  const std::uint32_t bytesPerLine = field(12);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::uint32_t colours = field(19);
+  picture.width = static_cast<int>(field(4));
+  picture.height = static_cast<int>(field(5));
+  if (bitsPerPixel != 32) return false;
+  const std::size_t start = headerSize + static_cast<std::size_t>(colours) * 12;
+  if (data.size() < start + static_cast<std::size_t>(bytesPerLine) * picture.height) return false;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = &data[start + static_cast<std::size_t>(y) * bytesPerLine + x * 4U];
+      const std::uint32_t value =
+          byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24)
+                         : BigEndian(data, static_cast<std::size_t>(p - data.data()));
+      std::uint32_t rgb = 0;
+      for (const std::uint32_t mask : masks) rgb = rgb << 8 | ((value & mask) >> Shift(mask));
+      picture.rgb.push_back(rgb);
+    }
+  }
+  return true;
+}
+
+bool ReadPng(const char* path, Picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    picture.rgb.push_back(static_cast<std::uint32_t>(pixels[i]) << 16 |
+                          static_cast<std::uint32_t>(pixels[i + 1]) << 8 | pixels[i + 2]);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: compare_window WINDOW.xwd SNAPSHOT.png\n");
+    return 2;
+  }
+  Picture window;
+  Picture snapshot;
+  if (!ReadXwd(argv[1], window) || !ReadPng(argv[2], snapshot)) {
+    std::fprintf(stderr, "compare_window: cannot read the pictures\n");
+    return 2;
+  }
+  if (window.width != snapshot.width || window.height != snapshot.height) {
+    std::fprintf(stderr, "compare_window: the window is %dx%d, the snapshot %dx%d\n", window.width,
+                 window.height, snapshot.width, snapshot.height);
+    return 1;
+  }
+  int differences = 0;
+  for (int i = 0; i < window.width * window.height; ++i) {
+    if (window.rgb[static_cast<std::size_t>(i)] == snapshot.rgb[static_cast<std::size_t>(i)]) continue;
+    if (differences++ == 0) {
+      std::fprintf(stderr, "compare_window: pixel (%d, %d) is %06x in the window, %06x in the snapshot\n",
+                   i % window.width, i / window.width, window.rgb[static_cast<std::size_t>(i)],
+                   snapshot.rgb[static_cast<std::size_t>(i)]);
+    }
+  }
+  if (differences > 0) std::fprintf(stderr, "compare_window: %d pixels differ\n", differences);
+  return differences == 0 ? 0 : 1;
+}
