@@ -37,7 +37,9 @@ void PlaySeries(benchmark::State& state, const std::string& snapshots) {
   }
 }
 
-void BM_SeriesHeadless(benchmark::State& state) { PlaySeries(state, ""); }
+void BM_SeriesHeadless(benchmark::State& state) {
+  PlaySeries(state, "");
+}
 BENCHMARK(BM_SeriesHeadless)->Unit(benchmark::kMillisecond);
 
 void BM_SeriesHeadlessWithSnapshots(benchmark::State& state) {

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
 
   MachineConfig config;
   config.clock = line->clock ? *line->clock : line->headless ? kHeadlessClock : LocalClock();
-  config.seed = line->seed ? *line->seed
-                           : static_cast<std::uint32_t>(MicrosecondsOfDay(config.clock));
+  config.seed =
+      line->seed ? *line->seed : static_cast<std::uint32_t>(MicrosecondsOfDay(config.clock));
   config.commandTail = line->tail;
   if (!line->replay.empty()) {
     std::ifstream file(line->replay, std::ios::binary);

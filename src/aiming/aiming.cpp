@@ -6,6 +6,8 @@
 #include "platform/text_services.h"
 #include "ui/ui.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

@@ -2,6 +2,8 @@
 #include "platform/graphics_services.h"
 #include "platform/text_services.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 void InitGraphicsScreen() {

@@ -2,6 +2,8 @@
 #include "game/program.h"
 #include "platform/graphics_services.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 void DrawScene() {

@@ -5,6 +5,8 @@
 #include "game/program.h"
 #include "platform/text_services.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {
@@ -15,14 +17,13 @@ namespace {
 void FillSlope(int first, int last, float startAngle, int span, Int16 plateau) {
   float slopeAngle = startAngle;
   const auto slopeAngleStep = static_cast<float>(180.0 / span);
-  const auto slopeHalfRise =
-      static_cast<float>((state.terrainHeight[state.peakX] - plateau) / 2.0);
+  const auto slopeHalfRise = static_cast<float>((state.terrainHeight[state.peakX] - plateau) / 2.0);
   const auto slopeMidHeight = static_cast<float>(static_cast<double>(slopeHalfRise) + plateau);
   for (int x = first; x <= last; ++x) {
     slopeAngle = static_cast<float>(static_cast<double>(slopeAngleStep) + slopeAngle);
-    state.terrainHeight[x] = ToInteger(
-        static_cast<double>(slopeHalfRise) * std::cos(state.degToRad * slopeAngle) +
-        static_cast<double>(slopeMidHeight));
+    state.terrainHeight[x] =
+        ToInteger(static_cast<double>(slopeHalfRise) * std::cos(state.degToRad * slopeAngle) +
+                  static_cast<double>(slopeMidHeight));
   }
 }
 
@@ -50,14 +51,15 @@ void GenerateTerrain() {
   }
   state.peakX = RandomInt(static_cast<Int16>(state.leftPlateauEnd + 20),
                           static_cast<Int16>(state.rightPlateauStart - 20));
-  state.terrainHeight[state.peakX] = RandomInt(static_cast<Int16>(state.highPlateauHeight + 10), 970);
+  state.terrainHeight[state.peakX] =
+      RandomInt(static_cast<Int16>(state.highPlateauHeight + 10), 970);
   FillLeftSlope();
   FillRightSlope();
 }
 
 void FillLeftSlope() {
-  FillSlope(state.leftPlateauEnd + 1, state.peakX - 1, -180,
-            state.peakX - state.leftPlateauEnd + 1, state.plateauHeight[1]);
+  FillSlope(state.leftPlateauEnd + 1, state.peakX - 1, -180, state.peakX - state.leftPlateauEnd + 1,
+            state.plateauHeight[1]);
 }
 
 void FillRightSlope() {

@@ -1,5 +1,7 @@
 #include "game/game_state.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 GameState state;

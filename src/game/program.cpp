@@ -7,6 +7,8 @@
 #include "scoring/scoring.h"
 #include "shot/shot.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

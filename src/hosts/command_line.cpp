@@ -52,11 +52,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     };
     if (arg == "--help" || arg == "--version" || arg == "--mute" || arg == "--fullscreen" ||
         arg == "--headless") {
-      bool& target = arg == "--help"       ? line.help
-                     : arg == "--version"  ? line.version
-                     : arg == "--mute"     ? line.mute
+      bool& target = arg == "--help"         ? line.help
+                     : arg == "--version"    ? line.version
+                     : arg == "--mute"       ? line.mute
                      : arg == "--fullscreen" ? line.fullscreen
-                                           : line.headless;
+                                             : line.headless;
       if (!flag(target)) return std::nullopt;
       continue;
     }

@@ -16,19 +16,19 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 25> kNamedKeys = {{
-    {"enter", {13, 0}},     {"space", {32, 0}}, {"esc", {27, 0}},   {"tab", {9, 0}},
-    {"backspace", {8, 0}},  {"up", {0, 72}},    {"down", {0, 80}},  {"left", {0, 75}},
-    {"right", {0, 77}},     {"home", {0, 71}},  {"end", {0, 79}},   {"pgup", {0, 73}},
-    {"pgdn", {0, 81}},      {"ins", {0, 82}},   {"del", {0, 83}},   {"f1", {0, 59}},
-    {"f2", {0, 60}},        {"f3", {0, 61}},    {"f4", {0, 62}},    {"f5", {0, 63}},
-    {"f6", {0, 64}},        {"f7", {0, 65}},    {"f8", {0, 66}},    {"f9", {0, 67}},
+    {"enter", {13, 0}},    {"space", {32, 0}}, {"esc", {27, 0}},  {"tab", {9, 0}},
+    {"backspace", {8, 0}}, {"up", {0, 72}},    {"down", {0, 80}}, {"left", {0, 75}},
+    {"right", {0, 77}},    {"home", {0, 71}},  {"end", {0, 79}},  {"pgup", {0, 73}},
+    {"pgdn", {0, 81}},     {"ins", {0, 82}},   {"del", {0, 83}},  {"f1", {0, 59}},
+    {"f2", {0, 60}},       {"f3", {0, 61}},    {"f4", {0, 62}},   {"f5", {0, 63}},
+    {"f6", {0, 64}},       {"f7", {0, 65}},    {"f8", {0, 66}},   {"f9", {0, 67}},
     {"f10", {0, 68}},
 }};
 
 // Scan codes of the letter keys, by their place on the keyboard.
-constexpr std::array<std::uint8_t, 26> kLetterScanCodes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 26> kLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                           36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                           31, 20, 22, 47, 17, 45, 21, 44};
 
 std::string LowerAscii(std::string_view s) {
   std::string result(s);

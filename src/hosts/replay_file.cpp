@@ -67,8 +67,8 @@ std::string ReplayRecorder::Open(const std::string& path, std::uint32_t seed,
                                  const CivilTime& clock, const std::string& tail) {
   out_.open(path, std::ios::out | std::ios::trunc);
   if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
-  out_ << kHeader << "\nseed " << seed << "\nclock " << FormatCivilTime(clock) << "\ntail "
-       << tail << "\n"
+  out_ << kHeader << "\nseed " << seed << "\nclock " << FormatCivilTime(clock) << "\ntail " << tail
+       << "\n"
        << std::flush;
   if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
   return "";

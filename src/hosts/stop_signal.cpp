@@ -7,7 +7,9 @@ namespace moonbarr {
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 
-extern "C" void OnStopSignal(int) { stopRequested = 1; }
+extern "C" void OnStopSignal(int) {
+  stopRequested = 1;
+}
 }  // namespace
 
 void InstallStopSignals() {
@@ -15,6 +17,8 @@ void InstallStopSignals() {
   std::signal(SIGTERM, OnStopSignal);
 }
 
-bool StopRequested() { return stopRequested != 0; }
+bool StopRequested() {
+  return stopRequested != 0;
+}
 
 }  // namespace moonbarr

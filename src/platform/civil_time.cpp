@@ -22,8 +22,8 @@ bool ReadNumber(std::string_view text, std::size_t at, std::size_t digits, int& 
 
 std::optional<CivilTime> ParseCivilTime(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':') {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':') {
     return std::nullopt;
   }
   CivilTime t;
@@ -44,8 +44,8 @@ std::optional<CivilTime> ParseCivilTime(std::string_view text) {
 
 std::string FormatCivilTime(const CivilTime& t) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
-                t.hour, t.minute, t.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return text;
 }
 

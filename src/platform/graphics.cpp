@@ -29,7 +29,9 @@ void RequireGraphics(const char* service) {
   }
 }
 
-void Changed() { ++Pc().screenVersion; }
+void Changed() {
+  ++Pc().screenVersion;
+}
 
 // A coordinate far off the screen stays far off it, without overflowing an int.
 int ToPixel(double v) {
@@ -56,9 +58,13 @@ Pixel Map(double x, double y) {
   return {pc.view.x1 + dx, pc.view.y1 + dy};
 }
 
-Pixel LastPoint() { return {Pc().view.x1 + Pc().lastX, Pc().view.y1 + Pc().lastY}; }
+Pixel LastPoint() {
+  return {Pc().view.x1 + Pc().lastX, Pc().view.y1 + Pc().lastY};
+}
 
-int ColourOr(std::optional<int> colour) { return (colour ? *colour : Pc().foreground) & 15; }
+int ColourOr(std::optional<int> colour) {
+  return (colour ? *colour : Pc().foreground) & 15;
+}
 
 void Plot(int x, int y, int colour) {
   Machine& pc = Pc();
@@ -67,7 +73,9 @@ void Plot(int x, int y, int colour) {
   }
 }
 
-std::uint8_t& At(int x, int y) { return Pc().pixels[y * kScreenWidth + x]; }
+std::uint8_t& At(int x, int y) {
+  return Pc().pixels[y * kScreenWidth + x];
+}
 
 // The whole line is computed, ends ordered by column; pixels outside the viewport drop.
 void DrawLine(Pixel from, Pixel to, int colour) {
@@ -124,10 +132,8 @@ void DrawFrame(int x1, int y1, int x2, int y2, int colour) {
 void Rescale() {
   Machine& pc = Pc();
   if (!pc.window.on) return;
-  pc.window.xScale =
-      static_cast<float>((pc.view.width() - 1) / (pc.window.xmax - pc.window.xmin));
-  pc.window.yScale =
-      static_cast<float>((pc.view.height() - 1) / (pc.window.ymax - pc.window.ymin));
+  pc.window.xScale = static_cast<float>((pc.view.width() - 1) / (pc.window.xmax - pc.window.xmin));
+  pc.window.yScale = static_cast<float>((pc.view.height() - 1) / (pc.window.ymax - pc.window.ymin));
 }
 
 int ReadCount(std::string_view macro, std::size_t& at, bool required, char command) {
@@ -195,7 +201,9 @@ void SetView(int x1, int y1, int x2, int y2, std::optional<int> fill, std::optio
   Changed();
 }
 
-void ResetWindow() { Pc().window.on = false; }
+void ResetWindow() {
+  Pc().window.on = false;
+}
 
 void SetWindow(double xmin, double ymin, double xmax, double ymax) {
   RequireGraphics("a world window");
@@ -266,7 +274,9 @@ void FloodFill(double x, double y, std::optional<int> fill, std::optional<int> b
   const auto fillColour = static_cast<std::uint8_t>(ColourOr(fill));
   const auto borderColour = static_cast<std::uint8_t>(border ? (*border & 15) : fillColour);
   std::uint8_t* const pixels = Pc().pixels.data();
-  const auto row = [pixels](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth; };
+  const auto row = [pixels](int y) {
+    return pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+  };
   if (!view.Contains(seed.x, seed.y) || row(seed.y)[seed.x] == borderColour) return;
 
   std::vector<Pixel> work{seed};
@@ -324,14 +334,34 @@ void DrawMacro(std::string_view macro) {
       case 'C':
         pc.macroColour = ReadCount(macro, at, true, command) & 15;
         continue;
-      case 'U': dy = -1; break;
-      case 'D': dy = 1; break;
-      case 'L': dx = -1; break;
-      case 'R': dx = 1; break;
-      case 'E': dx = 1; dy = -1; break;
-      case 'F': dx = 1; dy = 1; break;
-      case 'G': dx = -1; dy = 1; break;
-      case 'H': dx = -1; dy = -1; break;
+      case 'U':
+        dy = -1;
+        break;
+      case 'D':
+        dy = 1;
+        break;
+      case 'L':
+        dx = -1;
+        break;
+      case 'R':
+        dx = 1;
+        break;
+      case 'E':
+        dx = 1;
+        dy = -1;
+        break;
+      case 'F':
+        dx = 1;
+        dy = 1;
+        break;
+      case 'G':
+        dx = -1;
+        dy = 1;
+        break;
+      case 'H':
+        dx = -1;
+        dy = -1;
+        break;
       default:
         Fatal(std::string("drawing macro: unknown command '") + command + "'");
     }

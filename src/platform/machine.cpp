@@ -18,17 +18,25 @@ void StartMachine(Host& host, const MachineConfig& config) {
   current->config = config;
 }
 
-void SetToneSink(ToneSink* sink) { Pc().toneSink = sink; }
+void SetToneSink(ToneSink* sink) {
+  Pc().toneSink = sink;
+}
 
 void SetKeyObserver(std::function<void(KeyPress)> observer) {
   Pc().keyObserver = std::move(observer);
 }
 
-KeyboardBuffer& Keyboard() { return Pc().keyboard; }
+KeyboardBuffer& Keyboard() {
+  return Pc().keyboard;
+}
 
-std::uint64_t ScreenVersion() { return Pc().screenVersion; }
+std::uint64_t ScreenVersion() {
+  return Pc().screenVersion;
+}
 
-std::int64_t DayStartNs() { return MicrosecondsOfDay(Pc().config.clock) * 1000; }
+std::int64_t DayStartNs() {
+  return MicrosecondsOfDay(Pc().config.clock) * 1000;
+}
 
 void Fatal(const std::string& what) {
   throw ProgramExit(kExitCannotRun, "moonbarr: illegal function call: " + what);

@@ -6,9 +6,9 @@
 
 namespace moonbarr {
 
-inline constexpr std::int64_t kTimerHz = 1193182;        // input clock of the PC's timer
-inline constexpr std::int64_t kCyclesPerTick = 65536;    // one BIOS clock tick
-inline constexpr std::int64_t kCyclesPerUnit = 2048;     // 1/32 tick, the tone queue's unit
+inline constexpr std::int64_t kTimerHz = 1193182;      // input clock of the PC's timer
+inline constexpr std::int64_t kCyclesPerTick = 65536;  // one BIOS clock tick
+inline constexpr std::int64_t kCyclesPerUnit = 2048;   // 1/32 tick, the tone queue's unit
 inline constexpr double kTicksPerSecond = 18.20648193359375;
 inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 

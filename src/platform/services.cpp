@@ -23,10 +23,12 @@ const std::array<std::vector<std::string>, 3> kDataList = {{
 }};
 
 // Upper- and lower-case letters of the PC character set beyond A-Z.
-constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kLetterPairs = {{
-    {128, 135}, {142, 132}, {143, 134}, {144, 130}, {153, 148}, {154, 129}, {165, 164}}};
+constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kLetterPairs = {
+    {{128, 135}, {142, 132}, {143, 134}, {144, 130}, {153, 148}, {154, 129}, {165, 164}}};
 
-CivilTime CurrentTime() { return AdvanceCivilTime(Pc().config.clock, Pc().host->Now()); }
+CivilTime CurrentTime() {
+  return AdvanceCivilTime(Pc().config.clock, Pc().host->Now());
+}
 
 std::string TwoDigits(int v) {
   char text[8];
@@ -42,7 +44,9 @@ void RequireNonNegative(int n, const char* what) {
 
 // ---- Keyboard ----
 
-bool KeyWaiting() { return !Pc().keyboard.Empty(); }
+bool KeyWaiting() {
+  return !Pc().keyboard.Empty();
+}
 
 std::string ReadKey() {
   Machine& pc = Pc();
@@ -53,7 +57,9 @@ std::string ReadKey() {
   return std::string(1, static_cast<char>(key->code));
 }
 
-void FlushKeyboard() { Pc().keyboard.Flush(); }
+void FlushKeyboard() {
+  Pc().keyboard.Flush();
+}
 
 void AwaitKeyPress() {
   if (Pc().keyboard.Empty()) Pc().host->WaitForKey();
@@ -82,11 +88,17 @@ std::string TimeText() {
          TwoDigits(seconds % 60);
 }
 
-std::uint32_t TimeOfDaySeed() { return Pc().config.seed; }
+std::uint32_t TimeOfDaySeed() {
+  return Pc().config.seed;
+}
 
-void SeedRandom(std::uint32_t seed) { Pc().random.seed(seed); }
+void SeedRandom(std::uint32_t seed) {
+  Pc().random.seed(seed);
+}
 
-double Random() { return Pc().random() / 4294967296.0; }
+double Random() {
+  return Pc().random() / 4294967296.0;
+}
 
 // ---- Data list ----
 
@@ -106,8 +118,8 @@ double ReadNumber() {
     pc.dataItem = 0;
   }
   if (pc.dataLine >= static_cast<int>(kDataList.size())) Fatal("read past the end of the data");
-  return Value(kDataList[static_cast<std::size_t>(pc.dataLine)]
-                        [static_cast<std::size_t>(pc.dataItem++)]);
+  return Value(
+      kDataList[static_cast<std::size_t>(pc.dataLine)][static_cast<std::size_t>(pc.dataItem++)]);
 }
 
 // ---- Command line, strings and exit ----
@@ -168,7 +180,9 @@ std::string Right(std::string_view s, int n) {
   return std::string(s.substr(s.size() - count));
 }
 
-int Length(std::string_view s) { return static_cast<int>(s.size()); }
+int Length(std::string_view s) {
+  return static_cast<int>(s.size());
+}
 
 double Value(std::string_view s) {
   std::size_t at = s.find_first_not_of(" \t");
@@ -212,6 +226,8 @@ int CodeOf(std::string_view s) {
   return static_cast<unsigned char>(s[0]);
 }
 
-void EndProgram() { throw ProgramExit(kExitNormal); }
+void EndProgram() {
+  throw ProgramExit(kExitNormal);
+}
 
 }  // namespace moonbarr

@@ -19,7 +19,9 @@ constexpr int kBeepTicks = 8;
 // beyond it the loop restarts from now rather than rush.
 constexpr std::int64_t kIdleSlackNs = 20'000'000;
 
-std::int64_t Now() { return Pc().host->Now(); }
+std::int64_t Now() {
+  return Pc().host->Now();
+}
 
 void DropFinished(std::int64_t now) {
   auto& tones = Pc().tones;
@@ -74,8 +76,9 @@ void Tone(int frequency, double duration) {
     return;
   }
   const auto units = std::max<std::int64_t>(1, static_cast<std::int64_t>(Nearest(duration * 32)));
-  const int divisor =
-      frequency >= kRestFrequency ? 0 : static_cast<int>(Nearest(static_cast<double>(kTimerHz) / frequency));
+  const int divisor = frequency >= kRestFrequency
+                          ? 0
+                          : static_cast<int>(Nearest(static_cast<double>(kTimerHz) / frequency));
   QueueTone(frequency, divisor, units);
 }
 

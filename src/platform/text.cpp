@@ -11,7 +11,9 @@
 
 namespace moonbarr {
 
-double Nearest(double v) { return std::nearbyint(v); }
+double Nearest(double v) {
+  return std::nearbyint(v);
+}
 
 std::int16_t ToInteger(double v) {
   const double n = Nearest(v);
@@ -33,9 +35,13 @@ std::int16_t IntDivide(double a, double b) {
 
 namespace {
 
-int Rows() { return Pc().mode == ScreenMode::kText ? kTextRows : kGraphicsRows; }
+int Rows() {
+  return Pc().mode == ScreenMode::kText ? kTextRows : kGraphicsRows;
+}
 
-void Changed() { ++Pc().screenVersion; }
+void Changed() {
+  ++Pc().screenVersion;
+}
 
 // Moves every text row up by one; the bottom row becomes blank.
 void ScrollUp() {
@@ -67,9 +73,8 @@ void NewRow() {
 void PutCharacter(std::uint8_t ch) {
   Machine& pc = Pc();
   if (pc.mode == ScreenMode::kText) {
-    pc.cells[(pc.row - 1) * kColumns + (pc.column - 1)] =
-        TextCell{ch, static_cast<std::uint8_t>(pc.foreground),
-                 static_cast<std::uint8_t>(pc.background)};
+    pc.cells[(pc.row - 1) * kColumns + (pc.column - 1)] = TextCell{
+        ch, static_cast<std::uint8_t>(pc.foreground), static_cast<std::uint8_t>(pc.background)};
   } else {
     const auto& glyph = kFontGlyphs[ch];
     const int left = (pc.column - 1) * kCellWidth;
@@ -99,8 +104,8 @@ void PrintWithNewRowRule(std::string_view s) {
 // The shortest decimal text of |v| that reads back as v, in fixed notation.
 std::string DecimalDigits(double v) {
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v),
-                                    std::chars_format::fixed);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v), std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 
@@ -180,7 +185,9 @@ void Locate(int row, int column) {
   Pc().column = column;
 }
 
-void PrintText(std::string_view s) { PrintWithNewRowRule(s); }
+void PrintText(std::string_view s) {
+  PrintWithNewRowRule(s);
+}
 
 void PrintNumber(long v) {
   const std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : v);

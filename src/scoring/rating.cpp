@@ -3,6 +3,8 @@
 #include "scoring/scoring.h"
 #include "ui/ui.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {
@@ -24,8 +26,7 @@ void ShowFinalRating() {
   PrintText("Final Rating");
   for (int p = 1; p <= 2; ++p) {
     const Int16 percentWon =
-        state.gamesWon[p] == 0 ? Int16{0}
-                               : ToInteger(100.0 * state.gamesWon[p] / state.gameNumber);
+        state.gamesWon[p] == 0 ? Int16{0} : ToInteger(100.0 * state.gamesWon[p] / state.gameNumber);
     const int column = ToInteger(ReadNumber());
     PrintLabel(13, column, "Percent Games Won-    ");
     SetColour(3 + p);

@@ -3,6 +3,8 @@
 #include "scoring/scoring.h"
 #include "ui/ui.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {
@@ -10,7 +12,10 @@ namespace {
 constexpr int kStatisticsColumnsLine = 2;
 // Follows the program's name and version in the footer; the middle stays clear for the
 // question that covers columns 34-47.
-constexpr const char* kFooterCredit = "- C++ edition" "                    " "by the Moonbarr developers";
+constexpr const char* kFooterCredit =
+    "- C++ edition"
+    "                    "
+    "by the Moonbarr developers";
 
 void PrintAt(int row, int column, int colour, const std::string& text) {
   Locate(row, column);

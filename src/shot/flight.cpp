@@ -5,6 +5,8 @@
 #include "shot/shot.h"
 #include "ui/ui.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {
@@ -22,7 +24,9 @@ Flight StopTest(const ShellState& shell) {
   return Flight::Airborne;
 }
 
-void PassTurn() { state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer); }
+void PassTurn() {
+  state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+}
 
 }  // namespace
 

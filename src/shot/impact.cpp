@@ -5,6 +5,8 @@
 #include "shot/shot.h"
 #include "ui/ui.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {
@@ -76,7 +78,8 @@ void RecordGameEnd() {
   const int winner = state.currentPlayer;
   const int loser = 3 - winner;
   state.gamesWon[winner] = static_cast<Int16>(state.gamesWon[winner] + 1);
-  state.gameCasualties[loser] = static_cast<Int16>(state.gameCasualties[loser] + state.menLeft[loser]);
+  state.gameCasualties[loser] =
+      static_cast<Int16>(state.gameCasualties[loser] + state.menLeft[loser]);
   state.totalCasualties[winner] =
       static_cast<Int16>(state.totalCasualties[winner] + state.gameCasualties[winner]);
   state.totalCasualties[loser] =

@@ -2,6 +2,8 @@
 #include "platform/text_services.h"
 #include "ui/ui.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {
@@ -14,9 +16,13 @@ std::string NextKey() {
 
 }  // namespace
 
-void FlushKeys() { FlushKeyboard(); }
+void FlushKeys() {
+  FlushKeyboard();
+}
 
-void WaitKey() { NextKey(); }
+void WaitKey() {
+  NextKey();
+}
 
 void GetKey() {
   std::string key = NextKey();

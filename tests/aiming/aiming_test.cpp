@@ -71,8 +71,7 @@ TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
     EXPECT_EQ(arrow.foreground, 9);
     EXPECT_EQ(TextAt(5, 3, 13), "Game  3      ");
     EXPECT_TRUE(ColouredAt(5, 3, 5, 6) && ColouredAt(5, 8, 8, 2) && ColouredAt(5, 16, 4, 4));
-    EXPECT_EQ(TextAt(5, 20, 59),
-              " Adjust angle & speed        F1 Reset scene        Esc Quit");
+    EXPECT_EQ(TextAt(5, 20, 59), " Adjust angle & speed        F1 Reset scene        Esc Quit");
     EXPECT_TRUE(ColouredAt(5, 20, 29, 6) && ColouredAt(5, 49, 2, 3) && ColouredAt(5, 51, 20, 6) &&
                 ColouredAt(5, 71, 3, 4) && ColouredAt(5, 74, 5, 6));
     for (int i = 0; i < 4; ++i) {
@@ -82,7 +81,8 @@ TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
   }
 }
 
-AimOutcome Play(int player, const std::function<void()>& prepare = [] {}) {
+AimOutcome Play(
+    int player, const std::function<void()>& prepare = [] {}) {
   SetUpTurn(player);
   prepare();
   return PlayTurn();
@@ -112,10 +112,11 @@ TEST(Aiming, ArrowsStepTheSelectedValueWithinItsLimits) {
 
 TEST(Aiming, ALimitOnlyBeeps) {
   test::TestMachine machine("right down left space");
-  EXPECT_EQ(Play(1, [] {
-              state.gunAngle[1] = 150;
-              state.gunSpeed[1] = 100;
-            }),
+  EXPECT_EQ(Play(1,
+                 [] {
+                   state.gunAngle[1] = 150;
+                   state.gunSpeed[1] = 100;
+                 }),
             AimOutcome::Fire);
   EXPECT_EQ(state.gunAngle[1], 150);
   EXPECT_EQ(state.gunSpeed[1], 100);
@@ -143,9 +144,10 @@ TEST(Aiming, KeysAreKnownByTheirCodeAlone) {
     AimOutcome outcome;
     int angle;
   };
-  const Case cases[] = {{"f1", AimOutcome::ResetScene, 75}, {";", AimOutcome::ResetScene, 75},
-                        {"esc", AimOutcome::Quit, 75},      {"M m H K P a enter", AimOutcome::Fire, 75},
-                        {"right enter", AimOutcome::Fire, 76}, {"alt+d", AimOutcome::Fire, 75}};
+  const Case cases[] = {
+      {"f1", AimOutcome::ResetScene, 75},    {";", AimOutcome::ResetScene, 75},
+      {"esc", AimOutcome::Quit, 75},         {"M m H K P a enter", AimOutcome::Fire, 75},
+      {"right enter", AimOutcome::Fire, 76}, {"alt+d", AimOutcome::Fire, 75}};
   for (const Case& c : cases) {
     test::TestMachine machine(c.keys);
     EXPECT_EQ(Play(1), c.outcome) << c.keys;

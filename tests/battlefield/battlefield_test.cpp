@@ -33,7 +33,8 @@ TEST_F(Battlefield, ThePaletteAndTheViewAreSetUp) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(image.palette[i], PaletteColour(values[i])) << i;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      const bool border = ((x == 17 || x == 621) && y >= 80) || ((y == 80 || y == 479) && x >= 17 && x <= 621);
+      const bool border =
+          ((x == 17 || x == 621) && y >= 80) || ((y == 80 || y == 479) && x >= 17 && x <= 621);
       ASSERT_EQ(image.At(x, y), border ? 8 : 0) << x << "," << y;
     }
   }
@@ -129,9 +130,16 @@ TEST_F(Battlefield, TerrainKeepsItsShapeOverManyLandscapes) {
 
 // The left gun's pixels by row (dy) as dx ranges, relative to the gun's point.
 const std::vector<std::pair<int, std::vector<int>>> kLeftGun = {
-    {-11, {4, 5, 6}},  {-10, {3, 5}},     {-9, {2, 4}},          {-8, {1, 3}},
-    {-7, {0, 2}},      {-6, {-1, 0, 1}},  {-5, {-2, -1, 0, 1, 2}}, {-4, {-3, -2, -1, 0, 1, 2, 3}},
-    {-3, {-4, -3, -2, -1, 0, 1, 2, 3, 4}}, {-2, {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5}}};
+    {-11, {4, 5, 6}},
+    {-10, {3, 5}},
+    {-9, {2, 4}},
+    {-8, {1, 3}},
+    {-7, {0, 2}},
+    {-6, {-1, 0, 1}},
+    {-5, {-2, -1, 0, 1, 2}},
+    {-4, {-3, -2, -1, 0, 1, 2, 3}},
+    {-3, {-4, -3, -2, -1, 0, 1, 2, 3, 4}},
+    {-2, {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5}}};
 
 TEST_F(Battlefield, GunsAre137PixelsWithTheirBarrelsTowardTheEnemy) {
   state.gunX[1] = 100;

@@ -91,8 +91,9 @@ TEST(Flow, AGameLostForLackOfMenGoesToTheOtherPlayer) {
     if (RunWholeProgram(machine) != kExitKeysUsedUp || !state.noMenLeft) continue;
     const int loser = state.currentPlayer;
     EXPECT_EQ(state.menLeft[loser], 0);
-    EXPECT_EQ(TextAt(5, 2, 77), " You have no men left to shoot your gun!  You lose...           "
-                                "Press any key");
+    EXPECT_EQ(TextAt(5, 2, 77),
+              " You have no men left to shoot your gun!  You lose...           "
+              "Press any key");
     EXPECT_TRUE(test::ColouredAt(5, 3, 41, 11 + loser));
     EXPECT_TRUE(test::ColouredAt(5, 44, 11, 9));
     EXPECT_TRUE(test::ColouredAt(5, 55, 24, 4));

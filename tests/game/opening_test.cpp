@@ -84,9 +84,8 @@ TEST(SpeedChoice, ReadsOneCharacterAfterTheFirstSOfTheTail) {
     const char* tail;
     int speed;  // 0: the question is asked (and answered with 4)
   };
-  const Case cases[] = {{"S7", 7},     {"s7", 7},    {"/S7", 7}, {"S12", 1}, {"SPEED9", 0},
-                        {"S 5", 0},    {"S0", 0},    {"", 0},    {"S", 0},   {"xs9 s2", 9},
-                        {"  S3", 3}};
+  const Case cases[] = {{"S7", 7}, {"s7", 7}, {"/S7", 7}, {"S12", 1},    {"SPEED9", 0}, {"S 5", 0},
+                        {"S0", 0}, {"", 0},   {"S", 0},   {"xs9 s2", 9}, {"  S3", 3}};
   for (const Case& c : cases) {
     test::TestMachine machine("4", 1, c.tail);
     OpenTitle(machine);

@@ -87,9 +87,9 @@ TEST(CommandLine, TheUsageFitsEightyColumnsAndNamesEveryOption) {
     EXPECT_LE(end - start, 80U);
     start = end + 1;
   }
-  for (const char* option : {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen",
-                             "--scale", "--record", "--replay", "--headless", "--keys",
-                             "--snapshots", "--screenshot", "S1..S9"}) {
+  for (const char* option :
+       {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen", "--scale", "--record",
+        "--replay", "--headless", "--keys", "--snapshots", "--screenshot", "S1..S9"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

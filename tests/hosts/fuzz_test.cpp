@@ -26,7 +26,7 @@ class BoundedHost : public HeadlessHost {
 
 TEST(Fuzz, RandomKeysNeverCrashOrHang) {
   const std::vector<KeyPress> alphabet = {
-      {0, 72}, {0, 80},  {0, 75}, {0, 77}, {13, 0},  {32, 0},  {0, 59}, {27, 0},
+      {0, 72},  {0, 80},  {0, 75},  {0, 77},  {13, 0},  {32, 0},  {0, 59},  {27, 0},
       {'y', 0}, {'Y', 0}, {'n', 0}, {'1', 0}, {'9', 0}, {'0', 0}, {'q', 0}, {0, 68}};
   const std::vector<int> weights = {6, 3, 8, 8, 8, 4, 1, 1, 3, 1, 1, 2, 2, 1, 2, 1};
   std::mt19937 random(2026);

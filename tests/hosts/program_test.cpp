@@ -1,11 +1,11 @@
 // The program as a user starts it: its command line, exit statuses, snapshots and replays.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace moonbarr {
 namespace {
@@ -21,7 +21,8 @@ class Program : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("moonbarr-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("moonbarr-program-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -77,7 +78,8 @@ TEST_F(Program, ExitStatusesTellHowARunEnded) {
     EXPECT_EQ(result.status, c.status) << c.args << "\n" << result.errors;
     EXPECT_NE(result.errors.find(c.says), std::string::npos) << c.args << "\n" << result.errors;
   }
-  std::ofstream(In("bad.txt")) << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\nkeys ?? x\n";
+  std::ofstream(In("bad.txt"))
+      << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\nkeys ?? x\n";
   const Result malformed = Run("--headless --replay " + In("bad.txt"));
   EXPECT_EQ(malformed.status, 1);
   EXPECT_NE(malformed.errors.find("line 4"), std::string::npos) << malformed.errors;
@@ -118,7 +120,8 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
             0);
   const std::string record = Read(In("series.txt"));
   EXPECT_NE(record.find("seed 77\nclock 1994-03-01T09:05:00\ntail S7\n"), std::string::npos);
-  ASSERT_EQ(Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
+  ASSERT_EQ(
+      Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
   EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "replayed"));
 }
 

@@ -34,8 +34,8 @@ TEST(ReplayFile, WhatIsRecordedReadsBack) {
   EXPECT_EQ(replay->seed, 123456789U);
   EXPECT_EQ(replay->clock, (CivilTime{2026, 12, 17, 23, 59, 1}));
   EXPECT_EQ(replay->tail, "/s7 x");
-  EXPECT_EQ(replay->keys, (std::vector<KeyPress>{{'5', 0}, {0, 77}, {13, 0}, {' ', 0}, {130, 0},
-                                                 {0, 32}}));
+  EXPECT_EQ(replay->keys,
+            (std::vector<KeyPress>{{'5', 0}, {0, 77}, {13, 0}, {' ', 0}, {130, 0}, {0, 32}}));
   std::filesystem::remove(path);
   ReplayRecorder nowhere;
   EXPECT_NE(nowhere.Open("/nonexistent-folder/r.txt", 1, {}, ""), "");

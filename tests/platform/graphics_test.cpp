@@ -51,9 +51,9 @@ TEST_F(Graphics, WorldPointsLandOnTheirPixels) {
     double x, y;
     int column, row;
   };
-  const Case cases[] = {{0, 0, 18, 478},     {1000, 1000, 620, 81}, {1000, 0, 620, 478},
-                        {1, 10, 19, 474},    {2, 25, 19, 468},      {3, 500, 20, 279},
-                        {10, 800, 24, 160},  {500, 975, 319, 91},   {999, 1000, 619, 81},
+  const Case cases[] = {{0, 0, 18, 478},    {1000, 1000, 620, 81}, {1000, 0, 620, 478},
+                        {1, 10, 19, 474},   {2, 25, 19, 468},      {3, 500, 20, 279},
+                        {10, 800, 24, 160}, {500, 975, 319, 91},   {999, 1000, 619, 81},
                         {0.83, 0, 18, 478}};
   for (const Case& c : cases) {
     SetPoint(c.x, c.y, 15);
@@ -174,8 +174,9 @@ TEST_F(Graphics, DrawingMacrosMoveInPixelsFromTheLastPoint) {
   Battlefield();
   SetPoint(500, 500, 0);  // pixel (319, 279)
   DrawMacro("c2 r3 bd2 L3;C4,e1");
-  EXPECT_EQ(PixelsOf(2), (Pixels{{319, 279}, {320, 279}, {321, 279}, {322, 279}, {320, 281},
-                                 {321, 281}, {322, 281}}));
+  EXPECT_EQ(
+      PixelsOf(2),
+      (Pixels{{319, 279}, {320, 279}, {321, 279}, {322, 279}, {320, 281}, {321, 281}, {322, 281}}));
   EXPECT_EQ(PixelsOf(4), (Pixels{{319, 281}, {320, 280}}));
   DrawMacro("D");  // the macro colour stays
   EXPECT_EQ(PixelsOf(4), (Pixels{{319, 281}, {320, 280}, {320, 281}}));

@@ -8,8 +8,8 @@ namespace moonbarr {
 namespace {
 
 TEST(Numbers, NearestTakesHalvesToTheEvenNeighbour) {
-  const std::pair<double, double> cases[] = {{2.5, 2},   {3.5, 4},  {-2.5, -2}, {0.5, 0},
-                                             {1.5, 2},   {2.4999, 2}, {-0.5, -0}, {7.5000001, 8}};
+  const std::pair<double, double> cases[] = {{2.5, 2}, {3.5, 4},    {-2.5, -2}, {0.5, 0},
+                                             {1.5, 2}, {2.4999, 2}, {-0.5, -0}, {7.5000001, 8}};
   for (const auto& [value, nearest] : cases) EXPECT_EQ(Nearest(value), nearest) << value;
 }
 

@@ -13,10 +13,9 @@ namespace moonbarr {
 namespace {
 
 TEST(Palette, SixBitValuesShowFourLevelsPerChannel) {
-  const std::pair<int, Rgb> cases[] = {{0, {0, 0, 0}},      {16, {0, 85, 0}},
-                                       {43, {85, 170, 255}}, {40, {85, 0, 85}},
-                                       {24, {0, 85, 85}},    {20, {170, 85, 0}},
-                                       {63, {255, 255, 255}}};
+  const std::pair<int, Rgb> cases[] = {
+      {0, {0, 0, 0}},    {16, {0, 85, 0}},   {43, {85, 170, 255}}, {40, {85, 0, 85}},
+      {24, {0, 85, 85}}, {20, {170, 85, 0}}, {63, {255, 255, 255}}};
   for (const auto& [value, colour] : cases) EXPECT_EQ(PaletteColour(value), colour) << value;
 }
 

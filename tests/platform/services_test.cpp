@@ -107,8 +107,8 @@ TEST(Strings, SearchingAndCutting) {
 TEST(Strings, TheValueOfTheNumberAtTheStart) {
   test::TestMachine machine;
   const std::pair<const char*, double> cases[] = {
-      {"7", 7},  {" 12abc", 12}, {"-3", -3}, {"1.5", 1.5}, {".", 0}, {"+", 0},
-      {"-", 0},  {"a", 0},       {" ", 0},   {"", 0},      {"2e2", 200}, {"0", 0}};
+      {"7", 7}, {" 12abc", 12}, {"-3", -3}, {"1.5", 1.5}, {".", 0},     {"+", 0},
+      {"-", 0}, {"a", 0},       {" ", 0},   {"", 0},      {"2e2", 200}, {"0", 0}};
   for (const auto& [text, value] : cases) EXPECT_EQ(Value(text), value) << "'" << text << "'";
 }
 

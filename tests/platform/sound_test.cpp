@@ -9,7 +9,9 @@
 namespace moonbarr {
 namespace {
 
-std::int64_t UnitsNs(std::int64_t units) { return CyclesToNs(units * kCyclesPerUnit); }
+std::int64_t UnitsNs(std::int64_t units) {
+  return CyclesToNs(units * kCyclesPerUnit);
+}
 
 TEST(ToneQueue, DurationsBecomeWholeUnitsOfAThirtySecondTick) {
   const std::pair<double, std::int64_t> cases[] = {{0.001, 1}, {0.01, 1}, {0.1, 3},

@@ -46,16 +46,30 @@ TEST_F(Scoring, TheStatisticsScreenShowsEveryTally) {
     const char* text;
   };
   const Line lines[] = {
-      {1, 1, 14, "\xC9\xCD"},       {12, 80, 14, "\xBC"},          {2, 33, 14, "Game  Statistics"},
-      {3, 33, 9, "\xC9"},           {10, 48, 9, "\xBC"},           {5, 38, 2, "Game 3 "},
-      {7, 40, 2, "of"},             {9, 40, 2, "10"},              {2, 3, 6, "Date "},
-      {2, 8, 3, "03-01-94"},        {2, 69, 6, "Time "},           {2, 74, 3, "09:05"},
-      {4, 3, 6, "Casualties this game-    "}, {4, 28, 4, " 33"},
-      {6, 3, 6, "Total Casualties so far- "}, {6, 28, 4, "250"},
-      {8, 3, 6, "Total Games won so far-  "}, {8, 28, 4, "  1"},
-      {4, 51, 6, "Casualties this game-    "}, {4, 76, 5, "100"},
-      {6, 51, 6, "Total Casualties so far- "}, {6, 76, 5, "%1000"},
-      {8, 51, 6, "Total Games won so far-  "}, {8, 76, 5, " 10"},
+      {1, 1, 14, "\xC9\xCD"},
+      {12, 80, 14, "\xBC"},
+      {2, 33, 14, "Game  Statistics"},
+      {3, 33, 9, "\xC9"},
+      {10, 48, 9, "\xBC"},
+      {5, 38, 2, "Game 3 "},
+      {7, 40, 2, "of"},
+      {9, 40, 2, "10"},
+      {2, 3, 6, "Date "},
+      {2, 8, 3, "03-01-94"},
+      {2, 69, 6, "Time "},
+      {2, 74, 3, "09:05"},
+      {4, 3, 6, "Casualties this game-    "},
+      {4, 28, 4, " 33"},
+      {6, 3, 6, "Total Casualties so far- "},
+      {6, 28, 4, "250"},
+      {8, 3, 6, "Total Games won so far-  "},
+      {8, 28, 4, "  1"},
+      {4, 51, 6, "Casualties this game-    "},
+      {4, 76, 5, "100"},
+      {6, 51, 6, "Total Casualties so far- "},
+      {6, 76, 5, "%1000"},
+      {8, 51, 6, "Total Games won so far-  "},
+      {8, 76, 5, " 10"},
       {11, 3, 8, "Moonbarr 4.5 "},
   };
   for (const Line& line : lines) {
@@ -80,8 +94,8 @@ TEST_F(Scoring, TheTimeShowsTheNextMinuteWithinHalfASecondOfIt) {
 }
 
 TEST_F(Scoring, AnotherRoundTakesOnlyYAndN) {
-  const std::pair<const char*, bool> cases[] = {{"y", true}, {"Y", true}, {"x 2 n", false},
-                                                {"N", false}, {"enter space Y", true}};
+  const std::pair<const char*, bool> cases[] = {
+      {"y", true}, {"Y", true}, {"x 2 n", false}, {"N", false}, {"enter space Y", true}};
   for (const auto& [keys, answer] : cases) {
     test::TestMachine again(keys);
     Open();

@@ -83,6 +83,31 @@ TEST_F(Shot, StraightUpOnlyTheWindMovesTheShell) {
   }
 }
 
+TEST_F(Shot, AShellAboveTheViewFliesOnUnseenAndComesDown) {
+  state.gunAngle[1] = 90;
+  state.gunSpeed[1] = 999;
+  state.windSpeed = 1;
+  ShellState shell = LaunchShell();
+  float highest = 0;
+  for (;;) {
+    MoveShell(shell);
+    highest = std::max(highest, shell.y);
+    if (shell.x < 1 || shell.x > 1000 || shell.y - state.terrainHeight[ToInteger(shell.x)] < 1) {
+      break;
+    }
+  }
+  EXPECT_GT(highest, 5000);
+  EXPECT_GT(shell.x, 100);
+  EXPECT_LT(shell.x, 1000);
+}
+
+TEST_F(Shot, CratersKeepDiggingWithoutALimit) {
+  state.gunX[1] = 500;
+  state.gunX[2] = 600;
+  for (int i = 0; i < 40; ++i) ResolveImpact(300, 300);
+  EXPECT_EQ(state.terrainHeight[300], 300 - 40 * 9);
+}
+
 TEST_F(Shot, AFlatSlowShotLandsAtOnceBesideItsOwnGun) {
   state.gunAngle[1] = 10;
   state.gunSpeed[1] = 100;
@@ -151,7 +176,8 @@ TEST_F(Shot, CraterColumnsAreFoundOneByOne) {
     state.gunX[1] = 500;
     state.gunX[2] = 600;
     EXPECT_EQ(ResolveImpact(x, 300), ShotOutcome::NextTurn);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(state.terrainHeight[98 + i], 300 + sinks[i]) << x << " " << i;
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(state.terrainHeight[98 + i], 300 + sinks[i]) << x << " " << i;
     EXPECT_EQ(state.terrainHeight[97], 300);
     EXPECT_EQ(state.terrainHeight[105], 300);
   }
@@ -260,8 +286,8 @@ TEST_F(Shot, AGameEndingHitDrawsTheBurst) {
   const int column = 18 + static_cast<int>(Nearest(900 * 0.6019999981));
   const int row = 81 + static_cast<int>(Nearest(397 - 300 * 0.3970000148));
   EXPECT_EQ(test::PixelAt(column - 15, row - 15), 6);  // the left arm's end
-  EXPECT_EQ(test::PixelAt(column, row - 3), 14);      // the yellow inside
-  EXPECT_EQ(test::PixelAt(column + 1, row + 1), 6);   // where the macro ends
+  EXPECT_EQ(test::PixelAt(column, row - 3), 14);       // the yellow inside
+  EXPECT_EQ(test::PixelAt(column + 1, row + 1), 6);    // where the macro ends
 }
 
 }  // namespace

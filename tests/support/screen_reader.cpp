@@ -62,6 +62,8 @@ bool ColouredAt(int row, int column, int length, int foreground) {
   return true;
 }
 
-int PixelAt(int x, int y) { return CaptureScreen().At(x, y); }
+int PixelAt(int x, int y) {
+  return CaptureScreen().At(x, y);
+}
 
 }  // namespace moonbarr::test

@@ -18,9 +18,9 @@ TEST(GetKey, ReducesEveryKeyToOneCharacter) {
     const char* key;
     int code;
   };
-  const Case cases[] = {{"right", 77}, {"left", 75}, {"up", 72},     {"down", 80}, {"f1", 59},
-                        {"enter", 13}, {"space", 32}, {"esc", 27},   {"1", 49},    {"9", 57},
-                        {"Y", 121},    {"y", 121},    {"N", 110},    {";", 59},    {"H", 104},
+  const Case cases[] = {{"right", 77}, {"left", 75},      {"up", 72},  {"down", 80}, {"f1", 59},
+                        {"enter", 13}, {"space", 32},     {"esc", 27}, {"1", 49},    {"9", 57},
+                        {"Y", 121},    {"y", 121},        {"N", 110},  {";", 59},    {"H", 104},
                         {"alt+d", 32}, {"code:142", 132}, {"f10", 68}};
   for (const Case& c : cases) {
     test::TestMachine machine(c.key);

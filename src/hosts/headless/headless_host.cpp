@@ -43,7 +43,9 @@ std::string HeadlessHost::Prepare() {
   return "";
 }
 
-std::int64_t HeadlessHost::Now() { return now_; }
+std::int64_t HeadlessHost::Now() {
+  return now_;
+}
 
 void HeadlessHost::SleepUntil(std::int64_t deadline) {
   StopIfAsked();

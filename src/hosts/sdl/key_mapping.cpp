@@ -6,8 +6,12 @@ namespace moonbarr {
 
 namespace {
 
-KeyAction Key(std::uint8_t code) { return {KeyAction::Kind::Key, {code, 0}}; }
-KeyAction Extended(int scan) { return {KeyAction::Kind::Key, {0, static_cast<std::uint8_t>(scan)}}; }
+KeyAction Key(std::uint8_t code) {
+  return {KeyAction::Kind::Key, {code, 0}};
+}
+KeyAction Extended(int scan) {
+  return {KeyAction::Kind::Key, {0, static_cast<std::uint8_t>(scan)}};
+}
 constexpr KeyAction kNone{};
 constexpr KeyAction kText{KeyAction::Kind::Text, {}};
 
@@ -23,11 +27,11 @@ struct Navigation {
   int ctrl;
 };
 constexpr Navigation kNavigation[] = {
-    {SDLK_UP, SDLK_KP_8, 72, 0},        {SDLK_DOWN, SDLK_KP_2, 80, 0},
-    {SDLK_LEFT, SDLK_KP_4, 75, 115},    {SDLK_RIGHT, SDLK_KP_6, 77, 116},
-    {SDLK_HOME, SDLK_KP_7, 71, 119},    {SDLK_END, SDLK_KP_1, 79, 117},
-    {SDLK_PAGEUP, SDLK_KP_9, 73, 132},  {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118},
-    {SDLK_INSERT, SDLK_KP_0, 82, 0},    {SDLK_DELETE, SDLK_KP_PERIOD, 83, 0},
+    {SDLK_UP, SDLK_KP_8, 72, 0},       {SDLK_DOWN, SDLK_KP_2, 80, 0},
+    {SDLK_LEFT, SDLK_KP_4, 75, 115},   {SDLK_RIGHT, SDLK_KP_6, 77, 116},
+    {SDLK_HOME, SDLK_KP_7, 71, 119},   {SDLK_END, SDLK_KP_1, 79, 117},
+    {SDLK_PAGEUP, SDLK_KP_9, 73, 132}, {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118},
+    {SDLK_INSERT, SDLK_KP_0, 82, 0},   {SDLK_DELETE, SDLK_KP_PERIOD, 83, 0},
 };
 
 KeyAction FunctionKey(int index, bool shift, bool ctrl, bool alt) {
@@ -72,7 +76,8 @@ KeyAction MapKeyDown(const SDL_Keysym& keysym, bool repeat) {
   }
   if (alt && scan == SDL_SCANCODE_MINUS) return Extended(130);
   if (alt && scan == SDL_SCANCODE_EQUALS) return Extended(131);
-  if (ctrl && sym >= SDLK_a && sym <= SDLK_z) return Key(static_cast<std::uint8_t>(sym - SDLK_a + 1));
+  if (ctrl && sym >= SDLK_a && sym <= SDLK_z)
+    return Key(static_cast<std::uint8_t>(sym - SDLK_a + 1));
   // Printable keys arrive as text, in the keyboard's layout and with Shift applied; so do
   // the keypad's with Num Lock on. Modifiers and locks alone give the PC nothing.
   if (sym >= SDLK_KP_DIVIDE && sym <= SDLK_KP_PERIOD) return kText;

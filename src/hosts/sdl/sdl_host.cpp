@@ -2,13 +2,13 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <pthread.h>
+#include <algorithm>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,8 +182,8 @@ struct SdlHost::Impl {
 namespace {
 
 void AudioCallback(void* userdata, Uint8* stream, int length) {
-  static_cast<SdlHost::Impl*>(userdata)->RenderAudio(
-      reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)));
+  static_cast<SdlHost::Impl*>(userdata)->RenderAudio(reinterpret_cast<float*>(stream),
+                                                     length / static_cast<int>(sizeof(float)));
 }
 
 }  // namespace
@@ -353,8 +353,10 @@ std::string SdlHost::Open() {
   }
   SDL_SetWindowMinimumSize(impl.window, 320, 240);
   // The software renderer shows the first frame in a fraction of the time an accelerated
-  // one takes to start; a renderer asked for by name is honoured.
+  // one takes to start; a renderer asked for by name is honoured. Left to itself, SDL would
+  // back the software renderer's window with an OpenGL texture, which costs as much again.
   const Uint32 rendererFlags = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   impl.renderer = SDL_CreateRenderer(impl.window, -1, rendererFlags);
   if (!impl.renderer) {
     return std::string("cannot open a window: ") + SDL_GetError() + "; try --headless";
@@ -474,7 +476,9 @@ int SdlHost::Run(const std::function<void()>& game) {
   return status;
 }
 
-std::int64_t SdlHost::Now() { return impl_->Now(); }
+std::int64_t SdlHost::Now() {
+  return impl_->Now();
+}
 
 void SdlHost::SleepUntil(std::int64_t deadline) {
   Impl& impl = *impl_;

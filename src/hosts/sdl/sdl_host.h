@@ -18,11 +18,11 @@ namespace moonbarr {
 struct SdlOptions {
   bool mute = false;
   bool fullscreen = false;
-  std::optional<int> scale;   // window size as a multiple of 640 x 480
-  bool scripted = false;      // keys come from the list below, each named in the title first
+  std::optional<int> scale;  // window size as a multiple of 640 x 480
+  bool scripted = false;     // keys come from the list below, each named in the title first
   std::vector<KeyPress> keys;
-  std::string snapshotDir;    // a PNG at each key wait, when given
-  std::string screenshotPath; // the last key wait's picture, at the end, when given
+  std::string snapshotDir;     // a PNG at each key wait, when given
+  std::string screenshotPath;  // the last key wait's picture, at the end, when given
 };
 
 class SdlHost : public Host, public ToneSink {

@@ -30,11 +30,11 @@ class Speaker {
   const float volume_;
   std::mutex mutex_;
   std::deque<ToneEvent> tones_;
-  int divisor_ = 0;        // of the tone sounding or fading out
-  double phase_ = 0;       // of the square wave, 0..1
-  double envelope_ = 0;    // fades in and out over about a millisecond
+  int divisor_ = 0;      // of the tone sounding or fading out
+  double phase_ = 0;     // of the square wave, 0..1
+  double envelope_ = 0;  // fades in and out over about a millisecond
   double lowPass_ = 0;
-  double lastInput_ = 0;   // of the DC blocker
+  double lastInput_ = 0;  // of the DC blocker
   double lastOutput_ = 0;
 };
 

@@ -5,7 +5,8 @@
 namespace moonbarr {
 namespace {
 
-SDL_Keysym Keysym(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scan = SDL_SCANCODE_UNKNOWN) {
+SDL_Keysym Keysym(SDL_Keycode sym, Uint16 mod = KMOD_NONE,
+                  SDL_Scancode scan = SDL_SCANCODE_UNKNOWN) {
   SDL_Keysym keysym{};
   keysym.sym = sym;
   keysym.mod = mod;

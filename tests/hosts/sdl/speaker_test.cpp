@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kRate = 48000;
 
-std::int64_t SampleTime(int sample) { return static_cast<std::int64_t>(sample) * kNsPerSecond / kRate; }
+std::int64_t SampleTime(int sample) {
+  return static_cast<std::int64_t>(sample) * kNsPerSecond / kRate;
+}
 
 ToneEvent ToneOf(int frequency, std::int64_t start, std::int64_t units) {
   ToneEvent tone;
@@ -52,7 +54,9 @@ double Loudness(const std::vector<float>& wave, int from, int to) {
   return sum / (to - from);
 }
 
-int SampleAt(std::int64_t ns) { return static_cast<int>(ns * kRate / kNsPerSecond); }
+int SampleAt(std::int64_t ns) {
+  return static_cast<int>(ns * kRate / kNsPerSecond);
+}
 
 TEST(Speaker, PlaysEachToneAtItsPitchForItsLength) {
   Speaker speaker(kRate);
@@ -65,7 +69,7 @@ TEST(Speaker, PlaysEachToneAtItsPitchForItsLength) {
   const int margin = 200;  // the filters settle within a few milliseconds
   EXPECT_NEAR(Frequency(wave, SampleAt(low.start) + margin, SampleAt(low.end)), 1000, 10);
   EXPECT_NEAR(Frequency(wave, SampleAt(high.start) + margin, SampleAt(high.end)), 3000, 20);
-  EXPECT_LT(Loudness(wave, 0, SampleAt(low.start)), 1e-6);              // silent before
+  EXPECT_LT(Loudness(wave, 0, SampleAt(low.start)), 1e-6);                         // silent before
   EXPECT_GT(Loudness(wave, SampleAt(low.start), SampleAt(low.start) + 48), 0.01);  // starts on time
   EXPECT_LT(Loudness(wave, SampleAt(rest.start) + 960, SampleAt(rest.end)), 0.005);  // a rest
 }
@@ -81,7 +85,7 @@ TEST(Speaker, OneUnitTonesLastTheirExactLength) {
   const double seconds = static_cast<double>(at) / 1e9;
   EXPECT_NEAR(seconds, 250 / 582.6, 250 / 582.6 * 0.02);
   const auto wave = Render(speaker, SampleAt(at) + 9600);
-  EXPECT_GT(Loudness(wave, SampleAt(at) - 480, SampleAt(at)), 0.01);        // still sounding
+  EXPECT_GT(Loudness(wave, SampleAt(at) - 480, SampleAt(at)), 0.01);           // still sounding
   EXPECT_LT(Loudness(wave, SampleAt(at) + 4800, SampleAt(at) + 9600), 0.002);  // then silent
 }
 

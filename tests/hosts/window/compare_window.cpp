@@ -17,7 +17,8 @@ struct Picture {
 };
 
 std::uint32_t BigEndian(const std::vector<unsigned char>& data, std::size_t at) {
-  return static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
+  return static_cast<std::uint32_t>(data[at]) << 24 |
+         static_cast<std::uint32_t>(data[at + 1]) << 16 |
          static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
 }
 
@@ -34,7 +35,9 @@ bool ReadXwd(const char* path, Picture& picture) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), {});
   if (data.size() < 100) return false;
-  const auto field = [&](int index) { return BigEndian(data, static_cast<std::size_t>(index) * 4); };
+  const auto field = [&](int index) {
+    return BigEndian(data, static_cast<std::size_t>(index) * 4);
+  };
   const std::uint32_t headerSize = field(0);
   const std::uint32_t byteOrder = field(7);
   const std::uint32_t bitsPerPixel = field(11);
@@ -96,9 +99,11 @@ int main(int argc, char** argv) {
   }
   int differences = 0;
   for (int i = 0; i < window.width * window.height; ++i) {
-    if (window.rgb[static_cast<std::size_t>(i)] == snapshot.rgb[static_cast<std::size_t>(i)]) continue;
+    if (window.rgb[static_cast<std::size_t>(i)] == snapshot.rgb[static_cast<std::size_t>(i)])
+      continue;
     if (differences++ == 0) {
-      std::fprintf(stderr, "compare_window: pixel (%d, %d) is %06x in the window, %06x in the snapshot\n",
+      std::fprintf(stderr,
+                   "compare_window: pixel (%d, %d) is %06x in the window, %06x in the snapshot\n",
                    i % window.width, i / window.width, window.rgb[static_cast<std::size_t>(i)],
                    snapshot.rgb[static_cast<std::size_t>(i)]);
     }
