@@ -33,7 +33,7 @@ void PlaySeries(benchmark::State& state, const std::string& snapshots) {
     } catch (const ProgramExit& exit) {
       if (exit.status() != 0) state.SkipWithError("the series did not end normally");
     }
-    state.counters["key waits"] = host.snapshotsTaken();
+    state.counters["key waits"] = host.keyWaits();
   }
 }
 

@@ -30,7 +30,8 @@ std::int32_t Floor(double v) {
 std::int16_t IntDivide(double a, double b) {
   const std::int16_t divisor = ToInteger(b);
   if (divisor == 0) Fatal("division by zero");
-  return ToInteger(static_cast<double>(ToInteger(a) / divisor));
+  const int quotient = ToInteger(a) / divisor;  // truncated toward zero
+  return ToInteger(quotient);
 }
 
 namespace {

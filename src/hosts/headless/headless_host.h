@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/snapshots.h"
 #include "platform/host.h"
 #include "platform/keyboard_buffer.h"
-#include "platform/screen_image.h"
 
 namespace moonbarr {
 
@@ -19,7 +19,7 @@ class HeadlessHost : public Host {
 
   // Makes sure the snapshots and the screenshot can be written, before the run. Returns an
   // empty string, or what is wrong.
-  std::string Prepare();
+  std::string Prepare() { return snapshots_.Prepare(); }
 
   std::int64_t Now() override;
   void SleepUntil(std::int64_t deadline) override;
@@ -29,20 +29,15 @@ class HeadlessHost : public Host {
 
   // After a normal end: the screenshot holds the last snapshot. Returns an empty string,
   // or what went wrong.
-  std::string Finish();
+  std::string Finish() { return snapshots_.SaveScreenshot(); }
 
-  int snapshotsTaken() const { return waits_; }
+  int keyWaits() const { return snapshots_.keyWaits(); }
 
  private:
-  void Snapshot();
-
   std::vector<KeyPress> keys_;
   std::size_t nextKey_ = 0;
-  std::string snapshotDir_;
-  std::string screenshotPath_;
+  Snapshots snapshots_;
   std::int64_t now_ = 0;
-  int waits_ = 0;
-  ScreenImage last_;
 };
 
 }  // namespace moonbarr

@@ -20,6 +20,7 @@
 #include "hosts/key_script.h"
 #include "hosts/sdl/key_mapping.h"
 #include "hosts/sdl/speaker.h"
+#include "hosts/snapshots.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "platform/screen_image.h"
@@ -92,8 +93,7 @@ struct SdlHost::Impl {
   std::uint64_t publishedVersion = ~0ULL;
   std::int64_t lastPublish = -kPublishIntervalNs;
   std::size_t nextKey = 0;
-  int waits = 0;
-  ScreenImage lastWait;
+  std::unique_ptr<Snapshots> snapshots;
 
   // The main thread only.
   ScreenImage shown;
@@ -141,17 +141,6 @@ struct SdlHost::Impl {
     std::unique_lock lock(mutex);
     wake.wait_until(lock, start + std::chrono::nanoseconds(deadline), [this] { return quit; });
     if (quit) throw ProgramExit(kExitNormal);
-  }
-
-  void Snapshot() {
-    ++waits;
-    if (options.snapshotDir.empty() && options.screenshotPath.empty()) return;
-    lastWait = CaptureScreen();
-    if (options.snapshotDir.empty()) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/%04d.png", waits);
-    const std::string error = WritePng(lastWait, options.snapshotDir + name);
-    if (!error.empty()) throw ProgramExit(kExitCannotRun, "moonbarr: " + error);
   }
 
   // Main thread: what the keyboard typed.
@@ -309,6 +298,8 @@ bool SdlHost::Impl::HandleEvent(const SDL_Event& event, bool& swallowText) {
 
 SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  impl_->snapshots =
+      std::make_unique<Snapshots>(impl_->options.snapshotDir, impl_->options.screenshotPath);
   impl_->realKeys = !impl_->options.scripted || impl_->options.keys.empty();
 }
 
@@ -324,6 +315,7 @@ SdlHost::~SdlHost() {
 
 std::string SdlHost::Open() {
   Impl& impl = *impl_;
+  if (std::string error = impl.snapshots->Prepare(); !error.empty()) return error;
   // Only video and audio: joystick and haptic start-up can cost seconds.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return std::string("cannot open a window: ") + SDL_GetError() + "; try --headless";
@@ -465,9 +457,8 @@ int SdlHost::Run(const std::function<void()>& game) {
   thread.join();
   if (impl.audio) SDL_PauseAudioDevice(impl.audio, 1);
   if (!message.empty()) std::cerr << message << "\n";
-  if (status == kExitNormal && !impl.options.screenshotPath.empty()) {
-    if (impl.lastWait.indices.empty()) impl.lastWait = CaptureScreen();
-    const std::string error = WritePng(impl.lastWait, impl.options.screenshotPath);
+  if (status == kExitNormal) {
+    const std::string error = impl.snapshots->SaveScreenshot();
     if (!error.empty()) {
       std::cerr << "moonbarr: " << error << "\n";
       return kExitCannotRun;
@@ -489,7 +480,7 @@ void SdlHost::SleepUntil(std::int64_t deadline) {
 void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
-  impl.Snapshot();
+  impl.snapshots->KeyWait();
   if (impl.options.scripted && impl.nextKey < impl.options.keys.size()) {
     const KeyPress key = impl.options.keys[impl.nextKey++];
     impl.ShowTitle(std::string(kTitle) + " - key: " + KeyName(key));
