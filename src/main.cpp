@@ -96,22 +96,24 @@ int main(int argc, char** argv) {
     scripted = true;
   }
 
+  // Starts the virtual PC in the host, and the replay file when one is to be recorded.
   ReplayRecorder recorder;
-  if (!line->record.empty()) {
-    error = recorder.Open(line->record, config.seed, config.clock, config.commandTail);
-    if (!error.empty()) return CannotRun(error);
-  }
-  const auto observe = [&](Host& host) {
+  const auto start = [&](Host& host) {
+    if (!line->record.empty()) {
+      std::string why = recorder.Open(line->record, config.seed, config.clock, config.commandTail);
+      if (!why.empty()) return why;
+    }
     StartMachine(host, config);
     if (!line->record.empty()) SetKeyObserver([&](KeyPress key) { recorder.KeyTaken(key); });
+    return std::string();
   };
 
   if (line->headless) {
     InstallStopSignals();
     HeadlessHost host(keys, line->snapshots, line->screenshot);
     error = host.Prepare();
+    if (error.empty()) error = start(host);
     if (!error.empty()) return CannotRun(error);
-    observe(host);
     try {
       RunProgram();
     } catch (const ProgramExit& exit) {
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
   options.screenshotPath = line->screenshot;
   SdlHost host(options);
   error = host.Open();
+  if (error.empty()) error = start(host);
   if (!error.empty()) return CannotRun(error);
-  observe(host);
   return host.Run([] { RunProgram(); });
 }

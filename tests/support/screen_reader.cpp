@@ -9,7 +9,7 @@ namespace moonbarr::test {
 namespace {
 
 // Matches the cell's pixels against the font; blanks and their twins read as ' '.
-Cell Decode(const ScreenImage& image, int left, int top, int width) {
+Cell Decode(const ScreenImage& image, int left, int top) {
   // Some codes share a glyph in this font: the frame and arrow characters the game prints
   // are read first, then the printable characters.
   std::vector<int> order = {186, 187, 188, 200, 201, 205, 24, 25, 26, 27};
@@ -32,7 +32,6 @@ Cell Decode(const ScreenImage& image, int left, int top, int width) {
       return {blank ? ' ' : code, lit, dark == -1 ? lit : dark};
     }
   }
-  (void)width;
   return {'?', -1, -1};
 }
 
@@ -41,7 +40,7 @@ Cell Decode(const ScreenImage& image, int left, int top, int width) {
 Cell CellAt(int row, int column) {
   const ScreenImage image = CaptureScreen();
   const int width = image.width / 80;
-  return Decode(image, (column - 1) * width, (row - 1) * 16, width);
+  return Decode(image, (column - 1) * width, (row - 1) * 16);
 }
 
 std::string TextAt(int row, int column, int length) {
@@ -49,7 +48,7 @@ std::string TextAt(int row, int column, int length) {
   const int width = image.width / 80;
   std::string text;
   for (int c = column; c < column + length; ++c) {
-    text += static_cast<char>(Decode(image, (c - 1) * width, (row - 1) * 16, width).character);
+    text += static_cast<char>(Decode(image, (c - 1) * width, (row - 1) * 16).character);
   }
   return text;
 }
