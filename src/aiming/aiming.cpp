@@ -21,16 +21,6 @@ constexpr int kSpace = 32;
 constexpr int kF1 = 59;
 constexpr int kEsc = 27;
 
-void PrintAt(int row, int column, const char* text) {
-  Locate(row, column);
-  PrintText(text);
-}
-
-void PrintIn(int colour, const std::string& text) {
-  SetColour(colour);
-  PrintText(text);
-}
-
 void PrintValue(int row, int player, int colour, Int16 value) {
   Locate(row, state.panelColumn[player]);
   SetColour(colour);
@@ -68,17 +58,16 @@ void ChooseWind() {
 }
 
 void DrawStatusPanel() {
-  SetColour(6);
   for (const int column : {3, 66}) {
-    PrintAt(1, column, "   Angle:");
-    PrintAt(2, column, "   Speed:");
-    PrintAt(3, column, "Men Left:");
+    PrintAt(1, column, 6, "   Angle:");
+    PrintAt(2, column, 6, "   Speed:");
+    PrintAt(3, column, 6, "Men Left:");
   }
-  PrintAt(1, 38, "Wind");
+  PrintAt(1, 38, 6, "Wind");
   SetColour(9);
   Locate(2, 37);
   PrintUsing("##", std::abs(state.windSpeed));
-  PrintAt(2, 40, "mph");
+  PrintAt(2, 40, 9, "mph");
   Locate(3, 39);
   PrintText(CharOf(state.windArrowChar));
 

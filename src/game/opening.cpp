@@ -8,22 +8,6 @@
 
 namespace moonbarr {
 
-namespace {
-
-void PrintAt(int row, int column, int colour, const char* text) {
-  Locate(row, column);
-  SetColour(colour);
-  PrintText(text);
-}
-
-// Continues the current line in another colour.
-void PrintOn(int colour, const char* text) {
-  SetColour(colour);
-  PrintText(text);
-}
-
-}  // namespace
-
 void ShowTitleScreen() {
   RisingTone();
 
@@ -42,21 +26,21 @@ void ShowTitleScreen() {
   DrawBox(15, 1, 23, 24, 4, 0);
   PrintAt(16, 3, 6, "Requirements:");
   PrintAt(18, 3, 6, "*");
-  PrintOn(9, " VGA Graphics with");
+  PrintIn(9, " VGA Graphics with");
   PrintAt(19, 3, 9, "  color capability");
   PrintAt(21, 3, 6, "*");
-  PrintOn(9, " Two people with");
+  PrintIn(9, " Two people with");
   PrintAt(22, 3, 9, "  fun capability");
 
   DrawBox(6, 28, 19, 76, 13, 0);
   PrintAt(7, 30, 11, "Fire artillery shells at each other under the");
   PrintAt(8, 30, 11, "moonlit night sky!  Enjoy special VGA colors!");
   PrintAt(10, 30, 6, "*");
-  PrintOn(5, "  Each time you shoot, 10 of your men desert");
+  PrintIn(5, "  Each time you shoot, 10 of your men desert");
   PrintAt(11, 30, 5, " because the gun is so darn loud, so hit your");
   PrintAt(12, 30, 5, " enemy quickly before you lose all your men!");
   PrintAt(14, 30, 6, "*");
-  PrintOn(5, "  If your enemy hits close, some of your men");
+  PrintIn(5, "  If your enemy hits close, some of your men");
   PrintAt(15, 30, 5, " are killed. If he's dead on target, so are");
   PrintAt(16, 30, 5, " you. At the end of each game, a statistical");
   PrintAt(17, 30, 5, " summary is displayed. At the end of 10 games,");
@@ -74,11 +58,11 @@ void ChooseActionSpeed() {
     WaitKey();
   } else {
     PrintAt(21, 33, 6, "On a scale of ");
-    PrintOn(14, "1 ");
-    PrintOn(2, "(slowest) ");
-    PrintOn(6, "to ");
-    PrintOn(14, "9");
-    PrintOn(2, " (fastest)");
+    PrintIn(14, "1 ");
+    PrintIn(2, "(slowest) ");
+    PrintIn(6, "to ");
+    PrintIn(14, "9");
+    PrintIn(2, " (fastest)");
     PrintAt(22, 34, 6, "how fast do you want your game action?");
     PrintAt(23, 45, 12, "(Enter a number)");
     do {

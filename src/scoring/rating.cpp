@@ -11,12 +11,6 @@ namespace {
 
 constexpr int kRatingColumnsLine = 3;
 
-void PrintLabel(int row, int column, const char* label) {
-  Locate(row, column);
-  SetColour(6);
-  PrintText(label);
-}
-
 }  // namespace
 
 void ShowFinalRating() {
@@ -28,13 +22,13 @@ void ShowFinalRating() {
     const Int16 percentWon =
         state.gamesWon[p] == 0 ? Int16{0} : ToInteger(100.0 * state.gamesWon[p] / state.gameNumber);
     const int column = ToInteger(ReadNumber());
-    PrintLabel(13, column, "Percent Games Won-    ");
+    PrintAt(13, column, 6, "Percent Games Won-    ");
     SetColour(3 + p);
     PrintUsing("###%", percentWon);
-    PrintLabel(15, column, "Average Casualty Rate- ");
+    PrintAt(15, column, 6, "Average Casualty Rate- ");
     SetColour(3 + p);
     PrintUsing("##.#", static_cast<double>(state.totalCasualties[p]) / state.gameNumber);
-    PrintLabel(17, column, "Overall Rating-       ");
+    PrintAt(17, column, 6, "Overall Rating-       ");
     SetColour(14);
     PrintUsing("###", IntDivide(state.totalCasualties[3 - p], 2) + 10 * state.gamesWon[p]);
   }

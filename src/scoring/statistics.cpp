@@ -17,12 +17,6 @@ constexpr const char* kFooterCredit =
     "                    "
     "by the Moonbarr developers";
 
-void PrintAt(int row, int column, int colour, const std::string& text) {
-  Locate(row, column);
-  SetColour(colour);
-  PrintText(text);
-}
-
 void PrintTally(int row, int column, const char* label, int player, const char* format,
                 Int16 value) {
   PrintAt(row, column, 6, label);

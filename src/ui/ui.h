@@ -1,7 +1,14 @@
 // Routines that every screen shares: keyboard reading, framed boxes and sound signals.
 #pragma once
 
+#include <string_view>
+
 namespace moonbarr {
+
+// Text at a place in a colour, and text that carries on the line in another colour; both
+// leave that colour set.
+void PrintAt(int row, int column, int colour, std::string_view text);
+void PrintIn(int colour, std::string_view text);
 
 // Throws away every key press that is waiting.
 void FlushKeys();

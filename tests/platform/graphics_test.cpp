@@ -25,15 +25,6 @@ Pixels PixelsOf(int colour) {
   return found;
 }
 
-void ExpectRefused(const std::function<void()>& illegal) {
-  try {
-    illegal();
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status(), kExitCannotRun);
-  }
-}
-
 class Graphics : public ::testing::Test {
  protected:
   void SetUp() override { SetGraphicsScreen(); }
@@ -180,8 +171,8 @@ TEST_F(Graphics, DrawingMacrosMoveInPixelsFromTheLastPoint) {
   EXPECT_EQ(PixelsOf(4), (Pixels{{319, 281}, {320, 280}}));
   DrawMacro("D");  // the macro colour stays
   EXPECT_EQ(PixelsOf(4), (Pixels{{319, 281}, {320, 280}, {320, 281}}));
-  ExpectRefused([] { DrawMacro("x5"); });
-  ExpectRefused([] { DrawMacro("c"); });
+  test::ExpectRefused([] { DrawMacro("x5"); });
+  test::ExpectRefused([] { DrawMacro("c"); });
 }
 
 TEST_F(Graphics, ViewportsFillFrameAndClear) {
@@ -198,9 +189,9 @@ TEST_F(Graphics, ViewportsFillFrameAndClear) {
   EXPECT_EQ(test::PixelAt(10 + 20, 20 + 10), 7);
   EXPECT_EQ(test::PixelAt(10 + 20, 20 + 10 - 1), 0);
   SetView(0, 0, 639, 479, std::nullopt, 8);  // a frame outside the screen is clipped away
-  ExpectRefused([] { SetView(0, 0, 640, 10); });
-  ExpectRefused([] { SetView(5, 5, 5, 10); });
-  ExpectRefused([] { SetWindow(0, 1, 10, 1); });
+  test::ExpectRefused([] { SetView(0, 0, 640, 10); });
+  test::ExpectRefused([] { SetView(5, 5, 5, 10); });
+  test::ExpectRefused([] { SetWindow(0, 1, 10, 1); });
 }
 
 TEST_F(Graphics, TheBackgroundColourChangesOnlyPaletteAttributeZero) {
@@ -218,8 +209,8 @@ TEST_F(Graphics, TheBackgroundColourChangesOnlyPaletteAttributeZero) {
 
 TEST(GraphicsServices, NeedTheGraphicsScreen) {
   test::TestMachine machine;
-  ExpectRefused([] { SetPoint(1, 1, 1); });
-  ExpectRefused([] { SetPalette(1, 1); });
+  test::ExpectRefused([] { SetPoint(1, 1, 1); });
+  test::ExpectRefused([] { SetPalette(1, 1); });
 }
 
 }  // namespace

@@ -29,13 +29,7 @@ TEST(Numbers, OverflowAndDivisionByZeroStopTheProgram) {
   test::TestMachine machine;
   for (const auto& illegal : std::initializer_list<std::function<void()>>{
            [] { ToInteger(32767.5 + 1); }, [] { IntDivide(1, 0.4); }}) {
-    try {
-      illegal();
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status(), kExitCannotRun);
-      EXPECT_NE(std::string(exit.what()).find("illegal function call"), std::string::npos);
-    }
+    test::ExpectRefused(illegal);
   }
 }
 

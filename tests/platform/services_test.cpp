@@ -8,15 +8,6 @@
 namespace moonbarr {
 namespace {
 
-void ExpectRefused(const std::function<void()>& illegal) {
-  try {
-    illegal();
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status(), kExitCannotRun);
-  }
-}
-
 TEST(RandomNumbers, FollowTheMersenneTwisterExactly) {
   test::TestMachine machine;
   SeedRandom(5489);
@@ -67,12 +58,12 @@ TEST(DataList, ReadsItsThreeLinesInOrderAndNoFurther) {
   std::vector<double> all;
   for (int i = 0; i < 11; ++i) all.push_back(ReadNumber());
   EXPECT_EQ(all, (std::vector<double>{-1, -4, -7, -9, -7, -4, -1, 3, 51, 5, 50}));
-  ExpectRefused([] { ReadNumber(); });
+  test::ExpectRefused([] { ReadNumber(); });
   RestoreData(2);
   EXPECT_EQ(ReadNumber(), 3);
   RestoreData(3);
   EXPECT_EQ(ReadNumber(), 5);
-  ExpectRefused([] { RestoreData(4); });
+  test::ExpectRefused([] { RestoreData(4); });
 }
 
 TEST(Strings, CaseConversionKnowsTheAccentedLetterPairs) {
@@ -99,9 +90,9 @@ TEST(Strings, SearchingAndCutting) {
   EXPECT_EQ(Length("four"), 4);
   EXPECT_EQ(CharOf(201), "\xC9");
   EXPECT_EQ(CodeOf("\xC9x"), 201);
-  ExpectRefused([] { Mid("abc", 0, 1); });
-  ExpectRefused([] { CharOf(256); });
-  ExpectRefused([] { CodeOf(""); });
+  test::ExpectRefused([] { Mid("abc", 0, 1); });
+  test::ExpectRefused([] { CharOf(256); });
+  test::ExpectRefused([] { CodeOf(""); });
 }
 
 TEST(Strings, TheValueOfTheNumberAtTheStart) {

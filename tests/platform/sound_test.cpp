@@ -76,12 +76,7 @@ TEST(ToneQueue, IllegalTonesStopTheProgram) {
   test::TestMachine machine;
   for (const auto& illegal : std::initializer_list<std::function<void()>>{
            [] { Tone(36, 1); }, [] { Tone(400, -1); }, [] { Tone(32768, 1); }}) {
-    try {
-      illegal();
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status(), kExitCannotRun);
-    }
+    test::ExpectRefused(illegal);
   }
 }
 

@@ -106,12 +106,7 @@ TEST_F(TextScreen, IllegalPositionsAndColoursStopTheProgram) {
   for (const auto& illegal : std::initializer_list<std::function<void()>>{
            [] { Locate(26, 1); }, [] { Locate(1, 81); }, [] { Locate(0, 1); },
            [] { SetColour(32); }, [] { SetColour(1, 8); }}) {
-    try {
-      illegal();
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status(), kExitCannotRun);
-    }
+    test::ExpectRefused(illegal);
   }
 }
 

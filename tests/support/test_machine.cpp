@@ -37,6 +37,16 @@ TestMachine::TestMachine(const std::string& keys, std::uint32_t seed, const std:
   SetToneSink(&sound);
 }
 
+void ExpectRefused(const std::function<void()>& illegal) {
+  try {
+    illegal();
+    ADD_FAILURE() << "no error";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), kExitCannotRun);
+    EXPECT_NE(std::string(exit.what()).find("illegal function call"), std::string::npos);
+  }
+}
+
 std::int64_t ToneUnits(const ToneEvent& tone) {
   return std::llround(static_cast<double>(tone.end - tone.start) * kTimerHz /
                       (static_cast<double>(kCyclesPerUnit) * kNsPerSecond));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TestMachine {
   HeadlessHost host;
   RecordingToneSink sound;
 };
+
+// Expects the call to stop the program as a refused service argument does: status 1.
+void ExpectRefused(const std::function<void()>& illegal);
 
 // The length of a tone in units of 1/32 clock tick.
 std::int64_t ToneUnits(const ToneEvent& tone);
