@@ -4,11 +4,9 @@
 
 #include <filesystem>
 
-#include "game/program.h"
-#include "hosts/headless/headless_host.h"
-#include "hosts/key_script.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
+#include "flow/run_game.h"
+#include "headless/headless_host.h"
+#include "machine/key_script.h"
 
 namespace moonbarr {
 namespace {
@@ -25,14 +23,9 @@ void PlaySeries(benchmark::State& state, const std::string& snapshots) {
   for (auto _ : state) {
     HeadlessHost host(keys, snapshots, "");
     if (!host.Prepare().empty()) state.SkipWithError("cannot write the snapshots");
-    MachineConfig config;
+    RunConfig config;
     config.seed = 1994;
-    StartMachine(host, config);
-    try {
-      RunProgram();
-    } catch (const ProgramExit& exit) {
-      if (exit.status() != 0) state.SkipWithError("the series did not end normally");
-    }
+    if (RunGame(host, config).status != 0) state.SkipWithError("the series did not end normally");
     state.counters["key waits"] = host.keyWaits();
   }
 }

@@ -1,4 +1,4 @@
-// Reads the command line, prepares the virtual PC and runs the game in the chosen host.
+// Reads the command line and runs the game in the chosen host.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -6,15 +6,15 @@
 #include <iostream>
 #include <sstream>
 
-#include "game/program.h"
-#include "hosts/command_line.h"
-#include "hosts/headless/headless_host.h"
-#include "hosts/key_script.h"
-#include "hosts/replay_file.h"
-#include "hosts/sdl/sdl_host.h"
-#include "hosts/stop_signal.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
+#include "flow/run_game.h"
+#include "headless/headless_host.h"
+#include "hosting/command_line.h"
+#include "hosting/replay_file.h"
+#include "hosting/stop_signal.h"
+#include "machine/key_script.h"
+#include "machine/machine.h"
+#include "machine/program_exit.h"
+#include "sdl_host/sdl_host.h"
 
 using namespace moonbarr;
 
@@ -69,15 +69,13 @@ int main(int argc, char** argv) {
   }
 
   std::vector<KeyPress> keys;
-  bool scripted = false;
   if (line->keys) {
     const auto parsed = ParseKeyScript(*line->keys, error);
     if (!parsed) return UsageError("--keys: " + error);
     keys = *parsed;
-    scripted = true;
   }
 
-  MachineConfig config;
+  RunConfig config;
   config.clock = line->clock ? *line->clock : line->headless ? kHeadlessClock : LocalClock();
   config.seed =
       line->seed ? *line->seed : static_cast<std::uint32_t>(MicrosecondsOfDay(config.clock));
@@ -93,33 +91,25 @@ int main(int argc, char** argv) {
     config.clock = replay->clock;
     config.commandTail = replay->tail;
     keys = replay->keys;
-    scripted = true;
   }
 
-  // Starts the virtual PC in the host, and the replay file when one is to be recorded.
+  // The replay file, when one is to be recorded, is opened once the host is ready.
   ReplayRecorder recorder;
-  const auto start = [&](Host& host) {
-    if (!line->record.empty()) {
-      std::string why = recorder.Open(line->record, config.seed, config.clock, config.commandTail);
-      if (!why.empty()) return why;
-    }
-    StartMachine(host, config);
-    if (!line->record.empty()) SetKeyObserver([&](KeyPress key) { recorder.KeyTaken(key); });
-    return std::string();
+  const auto openRecord = [&] {
+    if (line->record.empty()) return std::string();
+    config.keyObserver = [&recorder](KeyPress key) { recorder.KeyTaken(key); };
+    return recorder.Open(line->record, config.seed, config.clock, config.commandTail);
   };
 
   if (line->headless) {
     InstallStopSignals();
     HeadlessHost host(keys, line->snapshots, line->screenshot);
     error = host.Prepare();
-    if (error.empty()) error = start(host);
+    if (error.empty()) error = openRecord();
     if (!error.empty()) return CannotRun(error);
-    try {
-      RunProgram();
-    } catch (const ProgramExit& exit) {
-      if (exit.what()[0] != '\0') std::cerr << exit.what() << "\n";
-      if (exit.status() != kExitNormal) return exit.status();
-    }
+    const GameEnd end = RunGame(host, config);
+    if (!end.message.empty()) std::cerr << end.message << "\n";
+    if (end.status != kExitNormal) return end.status;
     error = host.Finish();
     if (!error.empty()) return CannotRun(error);
     return kExitNormal;
@@ -129,13 +119,13 @@ int main(int argc, char** argv) {
   options.mute = line->mute;
   options.fullscreen = line->fullscreen;
   options.scale = line->scale;
-  options.scripted = scripted;
   options.keys = keys;
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;
   SdlHost host(options);
   error = host.Open();
-  if (error.empty()) error = start(host);
+  if (error.empty()) error = openRecord();
   if (!error.empty()) return CannotRun(error);
-  return host.Run([] { RunProgram(); });
+  config.toneSink = &host;
+  return host.Run([&] { return RunGame(host, config); });
 }

@@ -1,6 +1,6 @@
 #include "battlefield/battlefield.h"
-#include "platform/graphics_services.h"
-#include "platform/text_services.h"
+#include "machine/graphics_services.h"
+#include "machine/text_services.h"
 
 #include "game/forbidden.h"
 

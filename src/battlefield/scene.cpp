@@ -1,6 +1,6 @@
 #include "battlefield/battlefield.h"
-#include "game/program.h"
-#include "platform/graphics_services.h"
+#include "game/start_up.h"
+#include "machine/graphics_services.h"
 
 #include "game/forbidden.h"
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "battlefield/battlefield.h"
-#include "game/program.h"
-#include "platform/text_services.h"
+#include "game/start_up.h"
+#include "machine/text_services.h"
 
 #include "game/forbidden.h"
 

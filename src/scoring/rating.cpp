@@ -1,17 +1,12 @@
+#include "game/data_list.h"
 #include "game/game_state.h"
-#include "platform/text_services.h"
+#include "machine/text_services.h"
 #include "scoring/scoring.h"
 #include "ui/ui.h"
 
 #include "game/forbidden.h"
 
 namespace moonbarr {
-
-namespace {
-
-constexpr int kRatingColumnsLine = 3;
-
-}  // namespace
 
 void ShowFinalRating() {
   RestoreData(kRatingColumnsLine);
@@ -46,7 +41,6 @@ void ShowFarewell() {
   SetTextScreen();
   SetColour(7, 0, 0);
   ClearScreen();
-  EndProgram();
 }
 
 }  // namespace moonbarr

@@ -1,5 +1,6 @@
+#include "game/data_list.h"
 #include "game/game_state.h"
-#include "platform/text_services.h"
+#include "machine/text_services.h"
 #include "scoring/scoring.h"
 #include "ui/ui.h"
 
@@ -9,7 +10,6 @@ namespace moonbarr {
 
 namespace {
 
-constexpr int kStatisticsColumnsLine = 2;
 // Follows the program's name and version in the footer; the middle stays clear for the
 // question that covers columns 34-47.
 constexpr const char* kFooterCredit =

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "platform/graphics_services.h"
-#include "platform/text_services.h"
+#include "machine/graphics_services.h"
+#include "machine/text_services.h"
 #include "shot/shot.h"
 #include "ui/ui.h"
 

@@ -1,7 +1,8 @@
 #include <cmath>
 
-#include "platform/graphics_services.h"
-#include "platform/text_services.h"
+#include "game/data_list.h"
+#include "machine/graphics_services.h"
+#include "machine/text_services.h"
 #include "shot/shot.h"
 #include "ui/ui.h"
 
@@ -12,7 +13,6 @@ namespace moonbarr {
 namespace {
 
 constexpr int kRingColour = 62;
-constexpr int kCraterProfileLine = 1;
 
 // Each column of the crater is found separately, halves going to the even column.
 void DigCrater(float x) {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/text_services.h"
+#include "machine/text_services.h"
 #include "ui/ui.h"
 
 #include "game/forbidden.h"

@@ -1,5 +1,5 @@
 #include "game/game_state.h"
-#include "platform/text_services.h"
+#include "machine/text_services.h"
 #include "ui/ui.h"
 
 #include "game/forbidden.h"

@@ -1,4 +1,4 @@
-#include "platform/text_services.h"
+#include "machine/text_services.h"
 #include "ui/ui.h"
 
 #include "game/forbidden.h"

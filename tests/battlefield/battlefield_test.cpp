@@ -5,10 +5,10 @@
 
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
-#include "game/program.h"
-#include "platform/graphics_services.h"
-#include "platform/screen_image.h"
-#include "platform/text_services.h"
+#include "game/start_up.h"
+#include "machine/graphics_services.h"
+#include "machine/screen_image.h"
+#include "machine/text_services.h"
 #include "support/screen_reader.h"
 #include "support/test_machine.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosts/command_line.h"
+#include "hosting/command_line.h"
 
 namespace moonbarr {
 namespace {

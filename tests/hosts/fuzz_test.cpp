@@ -4,10 +4,9 @@
 
 #include <random>
 
-#include "game/program.h"
-#include "hosts/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
+#include "flow/run_game.h"
+#include "headless/headless_host.h"
+#include "machine/program_exit.h"
 
 namespace moonbarr {
 namespace {
@@ -35,16 +34,10 @@ TEST(Fuzz, RandomKeysNeverCrashOrHang) {
     std::vector<KeyPress> keys(static_cast<std::size_t>(50 + run * 5));
     for (KeyPress& key : keys) key = alphabet[static_cast<std::size_t>(pick(random))];
     BoundedHost host(keys, "", "");
-    MachineConfig config;
+    RunConfig config;
     config.seed = random();
     config.commandTail = run % 3 == 0 ? "S9" : "";
-    StartMachine(host, config);
-    int status = -1;
-    try {
-      RunProgram();
-    } catch (const ProgramExit& exit) {
-      status = exit.status();
-    }
+    const int status = RunGame(host, config).status;
     EXPECT_TRUE(status == kExitNormal || status == kExitKeysUsedUp)
         << "run " << run << " seed " << config.seed << " ended with " << status;
   }

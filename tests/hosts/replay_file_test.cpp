@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hosts/replay_file.h"
+#include "hosting/replay_file.h"
 
 namespace moonbarr {
 namespace {

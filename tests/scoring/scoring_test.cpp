@@ -2,11 +2,11 @@
 
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
-#include "game/program.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
-#include "platform/screen_image.h"
-#include "platform/text_services.h"
+#include "game/start_up.h"
+#include "machine/machine.h"
+#include "machine/program_exit.h"
+#include "machine/screen_image.h"
+#include "machine/text_services.h"
 #include "scoring/scoring.h"
 #include "support/screen_reader.h"
 #include "support/test_machine.h"
@@ -83,9 +83,8 @@ TEST_F(Scoring, TheStatisticsScreenShowsEveryTally) {
 }
 
 TEST_F(Scoring, TheTimeShowsTheNextMinuteWithinHalfASecondOfIt) {
-  MachineConfig config;
-  config.clock = {1994, 3, 1, 9, 5, 59};
-  StartMachine(machine.host, config);
+  machine.config.clock = {1994, 3, 1, 9, 5, 59};
+  StartMachine(machine.host, machine.config);
   Open();
   machine.host.SleepUntil(500'000'000);
   Tallies(1, {1, 0}, {0, 0});
@@ -161,14 +160,7 @@ TEST_F(Scoring, TheFarewellThanksThePlayersAndEndsOnTheTextScreen) {
   test::TestMachine farewell("enter");
   Open();
   Tallies(1, {0, 0}, {0, 0});
-  int status = -1;
-  std::string shown;
-  try {
-    ShowFarewell();
-  } catch (const ProgramExit& exit) {
-    status = exit.status();
-  }
-  EXPECT_EQ(status, kExitNormal);
+  ShowFarewell();
   const ScreenImage screen = CaptureScreen();
   EXPECT_EQ(screen.width, 720);
   EXPECT_EQ(std::count(screen.indices.begin(), screen.indices.end(), 0),

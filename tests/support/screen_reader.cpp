@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/font.h"
+#include "machine/font.h"
 
 namespace moonbarr::test {
 

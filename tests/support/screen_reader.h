@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/screen_image.h"
+#include "machine/screen_image.h"
 
 namespace moonbarr::test {
 

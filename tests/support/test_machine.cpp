@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/program.h"
-#include "hosts/key_script.h"
-#include "platform/pc_timing.h"
-#include "platform/program_exit.h"
-
 #include <cmath>
 
-namespace moonbarr::test {
+#include "machine/key_script.h"
+#include "machine/pc_timing.h"
+#include "machine/program_exit.h"
 
-namespace {
+namespace moonbarr::test {
 
 std::vector<KeyPress> Keys(const std::string& script) {
   std::string error;
@@ -20,21 +17,28 @@ std::vector<KeyPress> Keys(const std::string& script) {
   return keys ? *keys : std::vector<KeyPress>{};
 }
 
-}  // namespace
-
 std::vector<int> RecordingToneSink::Frequencies(std::size_t from) const {
   std::vector<int> result;
   for (std::size_t i = from; i < tones.size(); ++i) result.push_back(tones[i].frequency);
   return result;
 }
 
+void TestHost::SleepUntil(std::int64_t deadline) {
+  if (deadline > now_) now_ = deadline;
+}
+
+void TestHost::WaitForKey() {
+  ++keyWaits;
+  if (next_ == keys_.size()) throw ProgramExit(kExitKeysUsedUp);
+  Keyboard().Push(keys_[next_++]);
+}
+
 TestMachine::TestMachine(const std::string& keys, std::uint32_t seed, const std::string& tail)
-    : host(Keys(keys), "", "") {
-  MachineConfig config;
+    : host(Keys(keys)) {
   config.seed = seed;
   config.commandTail = tail;
+  config.toneSink = &sound;
   StartMachine(host, config);
-  SetToneSink(&sound);
 }
 
 void ExpectRefused(const std::function<void()>& illegal) {
@@ -50,15 +54,6 @@ void ExpectRefused(const std::function<void()>& illegal) {
 std::int64_t ToneUnits(const ToneEvent& tone) {
   return std::llround(static_cast<double>(tone.end - tone.start) * kTimerHz /
                       (static_cast<double>(kCyclesPerUnit) * kNsPerSecond));
-}
-
-int RunWholeProgram(TestMachine&) {
-  try {
-    RunProgram();
-  } catch (const ProgramExit& exit) {
-    return exit.status();
-  }
-  return -1;
 }
 
 }  // namespace moonbarr::test

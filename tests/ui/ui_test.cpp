@@ -3,7 +3,7 @@
 #include <random>
 
 #include "game/game_state.h"
-#include "platform/text_services.h"
+#include "machine/text_services.h"
 #include "support/screen_reader.h"
 #include "support/test_machine.h"
 #include "ui/ui.h"

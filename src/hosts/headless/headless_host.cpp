@@ -1,8 +1,8 @@
-#include "hosts/headless/headless_host.h"
+#include "headless/headless_host.h"
 
-#include "hosts/stop_signal.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
+#include "hosting/stop_signal.h"
+#include "machine/machine.h"
+#include "machine/program_exit.h"
 
 namespace moonbarr {
 
@@ -16,7 +16,7 @@ void StopIfAsked() {
 
 HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::string snapshotDir,
                            std::string screenshotPath)
-    : keys_(std::move(keys)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {}
+    : feeder_(std::move(keys)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {}
 
 std::int64_t HeadlessHost::Now() {
   return now_;
@@ -30,8 +30,8 @@ void HeadlessHost::SleepUntil(std::int64_t deadline) {
 void HeadlessHost::WaitForKey() {
   StopIfAsked();
   snapshots_.KeyWait();
-  if (nextKey_ < keys_.size()) {
-    Keyboard().Push(keys_[nextKey_++]);
+  if (const auto key = feeder_.Next()) {
+    Keyboard().Push(*key);
     return;
   }
   std::string message = "moonbarr: the key script is used up";

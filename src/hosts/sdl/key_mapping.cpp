@@ -1,6 +1,6 @@
-#include "hosts/sdl/key_mapping.h"
+#include "key_mapping.h"
 
-#include "platform/font.h"
+#include "machine/font.h"
 
 namespace moonbarr {
 

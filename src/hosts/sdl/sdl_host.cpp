@@ -1,4 +1,4 @@
-#include "hosts/sdl/sdl_host.h"
+#include "sdl_host/sdl_host.h"
 
 #include <SDL.h>
 
@@ -16,13 +16,15 @@
 #include <mutex>
 #include <thread>
 
-#include "hosts/key_script.h"
-#include "hosts/sdl/key_mapping.h"
-#include "hosts/sdl/speaker.h"
-#include "hosts/snapshots.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
-#include "platform/screen_image.h"
+#include "hosting/key_feeder.h"
+#include "key_mapping.h"
+#include "machine/key_script.h"
+#include "machine/machine.h"
+#include "machine/program_exit.h"
+#include "machine/screen_image.h"
+#include "pictures/png.h"
+#include "pictures/snapshots.h"
+#include "speaker/speaker.h"
 
 namespace moonbarr {
 
@@ -91,7 +93,7 @@ struct SdlHost::Impl {
   // The game's thread only.
   std::uint64_t publishedVersion = ~0ULL;
   std::int64_t lastPublish = -kPublishIntervalNs;
-  std::size_t nextKey = 0;
+  KeyFeeder feeder;
   std::unique_ptr<Snapshots> snapshots;
 
   // The main thread only.
@@ -299,7 +301,8 @@ SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->snapshots =
       std::make_unique<Snapshots>(impl_->options.snapshotDir, impl_->options.screenshotPath);
-  impl_->realKeys = !impl_->options.scripted || impl_->options.keys.empty();
+  impl_->feeder = KeyFeeder(impl_->options.keys);
+  impl_->realKeys = impl_->feeder.Done();
 }
 
 SdlHost::~SdlHost() {
@@ -383,9 +386,8 @@ std::string SdlHost::Open() {
   return "";
 }
 
-int SdlHost::Run(const std::function<void()>& game) {
+int SdlHost::Run(const std::function<GameEnd()>& game) {
   Impl& impl = *impl_;
-  SetToneSink(this);
   if (impl.audio) SDL_PauseAudioDevice(impl.audio, 0);
 
   int status = kExitNormal;
@@ -398,10 +400,9 @@ int SdlHost::Run(const std::function<void()>& game) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
-      game();
-    } catch (const ProgramExit& exit) {
-      status = exit.status();
-      message = exit.what();
+      const GameEnd end = game();
+      status = end.status;
+      message = end.message;
     } catch (const std::exception& error) {
       status = kExitCannotRun;
       message = std::string("moonbarr: ") + error.what();
@@ -480,13 +481,12 @@ void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
   impl.snapshots->KeyWait();
-  if (impl.options.scripted && impl.nextKey < impl.options.keys.size()) {
-    const KeyPress key = impl.options.keys[impl.nextKey++];
-    impl.ShowTitle(std::string(kTitle) + " - key: " + KeyName(key));
+  if (const auto key = impl.feeder.Next()) {
+    impl.ShowTitle(std::string(kTitle) + " - key: " + KeyName(*key));
     impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
     impl.ShowTitle(kTitle);
-    if (impl.nextKey == impl.options.keys.size()) impl.realKeys = true;
-    Keyboard().Push(key);
+    impl.realKeys = impl.feeder.Done();
+    Keyboard().Push(*key);
     return;
   }
   std::unique_lock lock(impl.mutex);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosts/sdl/key_mapping.h"
+#include "key_mapping.h"
 
 namespace moonbarr {
 namespace {

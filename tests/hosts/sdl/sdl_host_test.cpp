@@ -7,11 +7,11 @@
 #include <fstream>
 #include <vector>
 
-#include "game/program.h"
-#include "hosts/key_script.h"
-#include "hosts/sdl/sdl_host.h"
-#include "platform/machine.h"
-#include "platform/program_exit.h"
+#include "flow/run_game.h"
+#include "machine/key_script.h"
+#include "machine/machine.h"
+#include "machine/program_exit.h"
+#include "sdl_host/sdl_host.h"
 
 namespace moonbarr {
 namespace {
@@ -27,7 +27,6 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
   SdlOptions options;
-  options.scripted = true;
   options.keys = Keys("5 esc space");
   const auto shot = std::filesystem::temp_directory_path() / "moonbarr-sdl-shot.png";
   options.screenshotPath = shot.string();
@@ -35,10 +34,10 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   {
     SdlHost host(options);
     ASSERT_EQ(host.Open(), "");
-    MachineConfig config;
+    RunConfig config;
     config.seed = 5;
-    StartMachine(host, config);
-    status = host.Run([] { RunProgram(); });
+    config.toneSink = &host;
+    status = host.Run([&] { return RunGame(host, config); });
   }
   EXPECT_EQ(status, kExitNormal);
   EXPECT_GT(std::filesystem::file_size(shot), 1000U);

@@ -1,0 +1,42 @@
+// The host without window or sound: a virtual clock on which every wait passes at once,
+// key presses from a script, one at each key wait, and PNG snapshots of the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosting/key_feeder.h"
+#include "machine/host.h"
+#include "pictures/snapshots.h"
+
+namespace moonbarr {
+
+class HeadlessHost : public Host {
+ public:
+  // snapshotDir and screenshotPath may be empty: no snapshots, no screenshot.
+  HeadlessHost(std::vector<KeyPress> keys, std::string snapshotDir, std::string screenshotPath);
+
+  // Makes sure the snapshots and the screenshot can be written, before the run. Returns an
+  // empty string, or what is wrong.
+  std::string Prepare() { return snapshots_.Prepare(); }
+
+  std::int64_t Now() override;
+  void SleepUntil(std::int64_t deadline) override;
+  // Saves the snapshot, then types the next key; with none left, saves the screenshot and
+  // ends the run with exit status 3.
+  void WaitForKey() override;
+
+  // After a normal end: the screenshot holds the last snapshot. Returns an empty string,
+  // or what went wrong.
+  std::string Finish() { return snapshots_.SaveScreenshot(); }
+
+  int keyWaits() const { return snapshots_.keyWaits(); }
+
+ private:
+  KeyFeeder feeder_;
+  Snapshots snapshots_;
+  std::int64_t now_ = 0;
+};
+
+}  // namespace moonbarr

@@ -1,0 +1,51 @@
+#include "pictures/snapshots.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "machine/program_exit.h"
+#include "pictures/png.h"
+
+namespace moonbarr {
+
+Snapshots::Snapshots(std::string folder, std::string screenshotPath)
+    : folder_(std::move(folder)), screenshotPath_(std::move(screenshotPath)) {}
+
+std::string Snapshots::Prepare() {
+  if (!folder_.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error) return "cannot create the snapshot folder " + folder_ + ": " + error.message();
+    const std::string probe = folder_ + "/.moonbarr-probe";
+    if (!std::ofstream(probe)) {
+      return "cannot write into the snapshot folder " + folder_ + ": " + std::strerror(errno);
+    }
+    std::filesystem::remove(probe, error);
+  }
+  if (!screenshotPath_.empty() && !std::ofstream(screenshotPath_, std::ios::app)) {
+    return "cannot write the screenshot " + screenshotPath_ + ": " + std::strerror(errno);
+  }
+  return "";
+}
+
+void Snapshots::KeyWait() {
+  ++keyWaits_;
+  if (folder_.empty() && screenshotPath_.empty()) return;
+  last_ = CaptureScreen();
+  if (folder_.empty()) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/%04d.png", keyWaits_);
+  const std::string error = WritePng(last_, folder_ + name);
+  if (!error.empty()) throw ProgramExit(kExitCannotRun, "moonbarr: " + error);
+}
+
+std::string Snapshots::SaveScreenshot() {
+  if (screenshotPath_.empty()) return "";
+  if (last_.indices.empty()) last_ = CaptureScreen();
+  return WritePng(last_, screenshotPath_);
+}
+
+}  // namespace moonbarr

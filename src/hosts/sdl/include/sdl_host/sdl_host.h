@@ -1,0 +1,54 @@
+// The host that shows the virtual PC in a window and plays its speaker, with SDL2. The game
+// runs on a thread of its own; this host's window, keyboard and sound live on the main
+// thread and the audio thread. This header keeps SDL out of its includers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/run_game.h"
+#include "machine/host.h"
+#include "machine/keyboard_buffer.h"
+
+namespace moonbarr {
+
+struct SdlOptions {
+  bool mute = false;
+  bool fullscreen = false;
+  std::optional<int> scale;    // window size as a multiple of 640 x 480
+  std::vector<KeyPress> keys;  // scripted keys, each named in the title first
+  std::string snapshotDir;     // a PNG at each key wait, when given
+  std::string screenshotPath;  // the last key wait's picture, at the end, when given
+};
+
+class SdlHost : public Host, public ToneSink {
+ public:
+  explicit SdlHost(SdlOptions options);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // Opens the window and the sound. Returns an empty string, or the one line that says why
+  // the game cannot run.
+  std::string Open();
+  // Runs the game on a thread of its own until it ends or the window is closed; returns
+  // the exit status.
+  int Run(const std::function<GameEnd()>& game);
+
+  std::int64_t Now() override;
+  void SleepUntil(std::int64_t deadline) override;
+  void WaitForKey() override;
+  void ToneScheduled(const ToneEvent& tone) override;
+  void TonesCut(std::int64_t at) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace moonbarr

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/run_game.h"
+#include "game/game_state.h"
+#include "machine/program_exit.h"
+#include "support/screen_reader.h"
+#include "support/test_machine.h"
+
+namespace moonbarr {
+namespace {
+
+using test::TestMachine;
+using test::TextAt;
+
+// Runs the whole program on the test machine; returns its exit status (3 when the keys ran
+// out).
+int RunWholeProgram(TestMachine& machine) {
+  return RunGame(machine.host, machine.config).status;
+}
+
+// Enough fire keys to end any game: twenty shots empty both armies, and one more key
+// answers the out-of-men message. The keys left over fall to the next key wait.
+const std::string kPlayAGame = " enter*30 ";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += s;
+  return all;
+}
+
+TEST(Flow, EscInTheFirstTurnGoesStraightToTheFinalRating) {
+  TestMachine machine("5 esc space");
+  EXPECT_EQ(RunWholeProgram(machine), kExitNormal);
+  EXPECT_EQ(state.gameNumber, 1);
+  EXPECT_EQ(state.gamesWon[1] + state.gamesWon[2], 0);
+  EXPECT_EQ(state.totalCasualties[1] + state.totalCasualties[2], 0);
+  // The program ends on a cleared light-grey-on-black text screen.
+  EXPECT_EQ(test::CellAt(1, 1).background, 0);
+  EXPECT_EQ(CaptureScreen().width, 720);
+}
+
+TEST(Flow, F1ResetsTheSceneButKeepsTheGameNumberAndTheMoonPhase) {
+  TestMachine machine("5 right*3 f1");
+  const int firstPlayer = [&] {
+    TestMachine probe("5");
+    RunWholeProgram(probe);
+    return state.currentPlayer;
+  }();
+  TestMachine reset("5 right*3 up left*50 f1");
+  EXPECT_EQ(RunWholeProgram(reset), kExitKeysUsedUp);
+  EXPECT_EQ(state.gameNumber, 1);
+  EXPECT_FLOAT_EQ(state.moonShadowOffset, 39.5F);
+  EXPECT_EQ(state.currentPlayer, firstPlayer);
+  EXPECT_EQ(state.gunAngle[firstPlayer], 75);
+  EXPECT_EQ(state.gunSpeed[firstPlayer], 300);
+  EXPECT_EQ(state.menLeft[1], 100);
+  EXPECT_EQ(TextAt(5, 3, 7), "Game  1");
+}
+
+TEST(Flow, TenGamesEndWithoutTheQuestion) {
+  TestMachine machine("5" + Repeat(kPlayAGame + "y", 9) + kPlayAGame);
+  EXPECT_EQ(RunWholeProgram(machine), kExitNormal);
+  EXPECT_EQ(state.gameNumber, 10);
+  EXPECT_EQ(state.gamesWon[1] + state.gamesWon[2], 10);
+  EXPECT_FLOAT_EQ(state.moonShadowOffset, 44 - 10 * 4.5F);
+}
+
+TEST(Flow, TheNextGameQuestionTakesYAndNInEitherCaseAndNothingElse) {
+  TestMachine machine("5" + kPlayAGame + "x Y" + kPlayAGame + "q 1 esc N space");
+  EXPECT_EQ(RunWholeProgram(machine), kExitNormal);
+  EXPECT_EQ(state.gameNumber, 2);
+
+  TestMachine lower("5" + kPlayAGame + "y" + kPlayAGame + "n space");
+  EXPECT_EQ(RunWholeProgram(lower), kExitNormal);
+  EXPECT_EQ(state.gameNumber, 2);
+}
+
+TEST(Flow, TheLoserOfAGameMovesFirstInTheNext) {
+  for (std::uint32_t seed : {1U, 2U, 3U, 4U}) {
+    TestMachine first("5" + kPlayAGame, seed);
+    EXPECT_EQ(RunWholeProgram(first), kExitKeysUsedUp);  // waiting at the question
+    const int winner = state.currentPlayer;
+    TestMachine second("5" + kPlayAGame + "y", seed);
+    EXPECT_EQ(RunWholeProgram(second), kExitKeysUsedUp);  // waiting in the first turn
+    EXPECT_EQ(state.gameNumber, 2);
+    EXPECT_EQ(state.currentPlayer, 3 - winner) << seed;
+  }
+}
+
+// Twenty shots at the same aim that end nothing empty both armies: the player to move then
+// has no men and loses.
+TEST(Flow, AGameLostForLackOfMenGoesToTheOtherPlayer) {
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    TestMachine machine("5 enter*20", seed);
+    if (RunWholeProgram(machine) != kExitKeysUsedUp || !state.noMenLeft) continue;
+    const int loser = state.currentPlayer;
+    EXPECT_EQ(state.menLeft[loser], 0);
+    EXPECT_EQ(TextAt(5, 2, 77),
+              " You have no men left to shoot your gun!  You lose...           "
+              "Press any key");
+    EXPECT_TRUE(test::ColouredAt(5, 3, 41, 11 + loser));
+    EXPECT_TRUE(test::ColouredAt(5, 44, 11, 9));
+    EXPECT_TRUE(test::ColouredAt(5, 55, 24, 4));
+    EXPECT_EQ(machine.sound.tones.back().divisor, 1492);  // the standard beep
+
+    TestMachine again("5 enter*20 space", seed);
+    EXPECT_EQ(RunWholeProgram(again), kExitKeysUsedUp);  // at the next-game question
+    EXPECT_EQ(state.currentPlayer, 3 - loser);
+    EXPECT_EQ(state.gamesWon[3 - loser], 1);
+    EXPECT_FALSE(state.noMenLeft);
+    EXPECT_EQ(state.totalCasualties[loser], state.gameCasualties[loser]);
+    EXPECT_EQ(TextAt(11, 34, 14), "Another round?");
+    return;
+  }
+  FAIL() << "no seed ended its first game for lack of men";
+}
+
+}  // namespace
+}  // namespace moonbarr

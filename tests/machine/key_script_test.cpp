@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "machine/key_script.h"
+
+namespace moonbarr {
+namespace {
+
+TEST(KeyScript, EveryTokenNamesOneKey) {
+  struct Case {
+    const char* script;
+    std::vector<KeyPress> keys;
+  };
+  const Case cases[] = {
+      {"enter space esc tab backspace", {{13, 0}, {32, 0}, {27, 0}, {9, 0}, {8, 0}}},
+      {"UP Down left RIGHT", {{0, 72}, {0, 80}, {0, 75}, {0, 77}}},
+      {"f1 F10 home end pgup pgdn ins del",
+       {{0, 59}, {0, 68}, {0, 71}, {0, 79}, {0, 73}, {0, 81}, {0, 82}, {0, 83}}},
+      {"alt+d ALT+Q alt+m", {{0, 32}, {0, 16}, {0, 50}}},
+      {"Y y ; 5 * é", {{'Y', 0}, {'y', 0}, {';', 0}, {'5', 0}, {'*', 0}, {130, 0}}},
+      {"code:7 code:255 scan:134 scan:0", {{7, 0}, {255, 0}, {0, 134}, {0, 0}}},
+      {"right*3 \t\n x*1 **2", {{0, 77}, {0, 77}, {0, 77}, {'x', 0}, {'*', 0}, {'*', 0}}},
+      {"enter*0", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto keys = ParseKeyScript(c.script, error);
+    ASSERT_TRUE(keys) << c.script << ": " << error;
+    EXPECT_EQ(*keys, c.keys) << c.script;
+  }
+}
+
+TEST(KeyScript, AMalformedTokenIsNamed) {
+  for (const char* token : {"entr", "f11", "alt+1", "code:256", "scan:x", "code:", "right*x",
+                            "right*-1", "ab", "\xE2\x82\xAC"}) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(std::string("enter ") + token + " esc", error)) << token;
+    EXPECT_NE(error.find(token), std::string::npos) << error;
+  }
+}
+
+TEST(KeyScript, KeyNamesReadBackAsTheSameKeys) {
+  for (int code = 1; code < 256; ++code) {
+    const KeyPress key{static_cast<std::uint8_t>(code), 0};
+    std::string error;
+    EXPECT_EQ(ParseKeyScript(KeyName(key), error), std::vector<KeyPress>{key}) << code;
+  }
+  for (int scan = 0; scan < 256; ++scan) {
+    const KeyPress key{0, static_cast<std::uint8_t>(scan)};
+    std::string error;
+    EXPECT_EQ(ParseKeyScript(KeyName(key), error), std::vector<KeyPress>{key}) << scan;
+  }
+}
+
+}  // namespace
+}  // namespace moonbarr
