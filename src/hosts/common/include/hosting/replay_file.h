@@ -23,6 +23,10 @@ struct Replay {
 // Reads a replay file's text; on a malformed one returns nothing and says why in error.
 std::optional<Replay> ParseReplay(const std::string& text, std::string& error);
 
+// The text of a replay file: its header, then one line for each key taken.
+std::string ReplayHeader(std::uint32_t seed, const CivilTime& clock, const std::string& tail);
+std::string ReplayKeyLine(KeyPress key);
+
 // Writes a replay file as the series goes: the header at once, then each key taken,
 // flushed at every key so that the file is usable however the program ends.
 class ReplayRecorder {
