@@ -46,7 +46,8 @@ std::optional<int> WholeNumber(std::string_view digits, int max) {
   return value;
 }
 
-// Decodes a token that is one character in UTF-8; -1 if it is not exactly one.
+}  // namespace
+
 char32_t SingleCharacter(std::string_view token) {
   if (token.empty()) return static_cast<char32_t>(-1);
   const auto lead = static_cast<unsigned char>(token[0]);
@@ -72,6 +73,8 @@ char32_t SingleCharacter(std::string_view token) {
   }
   return ch;
 }
+
+namespace {
 
 std::optional<KeyPress> ParseKey(std::string_view token) {
   const char32_t single = SingleCharacter(token);

@@ -19,4 +19,7 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std
 // The token that stands for a key press; ParseKeyScript reads it back as the same key.
 std::string KeyName(KeyPress key);
 
+// The character of a text that is exactly one character in UTF-8; -1 for any other text.
+char32_t SingleCharacter(std::string_view text);
+
 }  // namespace moonbarr
