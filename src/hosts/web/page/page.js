@@ -299,7 +299,8 @@
 
     ended(status, message, replay) {
       setState('ended', status);
-      setStatus(message || (status === 0 ? 'The series is over.' : `The game ended with status ${status}.`));
+      const how = message || (status === 0 ? 'The series is over.' : 'The game ended.');
+      setStatus(status === 0 ? how : `${how} (exit status ${status})`);
       const link = $('replay');
       URL.revokeObjectURL(link.href);
       link.href = URL.createObjectURL(new Blob([replay], { type: 'text/plain' }));
@@ -355,6 +356,9 @@
                   (event.getModifierState('AltGraph') ? 8 : 0) |
                   (event.getModifierState('NumLock') ? 16 : 0) | (event.repeat ? 32 : 0);
     const kind = call('moonbarr_key', [event.code, event.key], flags);
+    // F11 is the browser's: it gives a page no leave to go fullscreen, but fills the screen
+    // with the whole page, whose bars then hide (page.css).
+    if (event.code === 'F11') return;
     if (kind === KEY_FULLSCREEN) toggleFullscreen();
     if (kind === KEY_SCREENSHOT) screenshot();
     // The browser's own shortcuts (with Ctrl or the command key) still work.
