@@ -45,7 +45,7 @@ void LoseForLackOfMen() {
   PrintIn(11 + state.currentPlayer, "You have no men left to shoot your gun!  ");
   PrintIn(9, "You lose...");
   PrintIn(4, "           Press any key");
-  WaitKey();
+  WaitKey(KeyWait::NoMenKey);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ AimOutcome PlayTurn() {
   for (;;) {
     PrintValue(1, p, state.angleColour, state.gunAngle[p]);
     PrintValue(2, p, state.speedColour, state.gunSpeed[p]);
-    GetKey();
+    GetKey(KeyWait::Aiming);
     switch (state.keyCode) {
       case kRightArrow:
         if (state.adjustingAngle) {

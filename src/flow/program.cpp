@@ -52,6 +52,7 @@ void StartGame() {
     state.gunSpeed[p] = 300;
   }
   state.gameNumber = static_cast<Int16>(state.gameNumber + 1);
+  ++state.scenesStarted;
   GenerateTerrain();
   DrawScene();
   ChooseWind();

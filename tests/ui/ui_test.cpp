@@ -24,7 +24,7 @@ TEST(GetKey, ReducesEveryKeyToOneCharacter) {
                         {"alt+d", 32}, {"code:142", 132}, {"f10", 68}};
   for (const Case& c : cases) {
     test::TestMachine machine(c.key);
-    GetKey();
+    GetKey(KeyWait::Aiming);
     EXPECT_EQ(state.keyCode, c.code) << c.key;
     EXPECT_EQ(state.keyText, std::string(1, static_cast<char>(c.code))) << c.key;
     ASSERT_EQ(machine.sound.tones.size(), 1U);
@@ -36,10 +36,10 @@ TEST(WaitKey, DiscardsEarlierKeysAndLeavesTheKeyFieldsAlone) {
   test::TestMachine machine("a b");
   state.keyText = "q";
   Keyboard().Push({'z', 0});  // typed before the wait: lost
-  WaitKey();
+  WaitKey(KeyWait::StartKey);
   EXPECT_EQ(state.keyText, "q");
   EXPECT_TRUE(machine.sound.tones.empty());
-  GetKey();
+  GetKey(KeyWait::AnotherRound);
   EXPECT_EQ(state.keyText, "b");
 }
 
