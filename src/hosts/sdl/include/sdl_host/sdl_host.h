@@ -45,9 +45,8 @@ class SdlHost : public Host, public ToneSink {
   void ToneScheduled(const ToneEvent& tone) override;
   void TonesCut(std::int64_t at) override;
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
