@@ -9,6 +9,7 @@
 #include "flow/run_game.h"
 #include "headless/headless_host.h"
 #include "hosting/command_line.h"
+#include "hosting/key_feeder.h"
 #include "hosting/replay_file.h"
 #include "hosting/stop_signal.h"
 #include "machine/key_script.h"
@@ -93,6 +94,12 @@ int main(int argc, char** argv) {
     keys = replay->keys;
   }
 
+  // The keys the run types by itself: the person's from the script or the replay, and the
+  // computer's, whose random numbers follow from the series' seed.
+  std::optional<Computer> computer;
+  if (line->computer) computer.emplace(*line->computer, config.seed);
+  KeyFeeder feeder(keys, std::move(computer));
+
   // The replay file, when one is to be recorded, is opened once the host is ready.
   ReplayRecorder recorder;
   const auto openRecord = [&] {
@@ -103,7 +110,7 @@ int main(int argc, char** argv) {
 
   if (line->headless) {
     InstallStopSignals();
-    HeadlessHost host(keys, line->snapshots, line->screenshot);
+    HeadlessHost host(std::move(feeder), line->snapshots, line->screenshot);
     error = host.Prepare();
     if (error.empty()) error = openRecord();
     if (!error.empty()) return CannotRun(error);
@@ -119,10 +126,10 @@ int main(int argc, char** argv) {
   options.mute = line->mute;
   options.fullscreen = line->fullscreen;
   options.scale = line->scale;
-  options.keys = keys;
+  options.keys = std::move(feeder);
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;
-  SdlHost host(options);
+  SdlHost host(std::move(options));
   error = host.Open();
   if (error.empty()) error = openRecord();
   if (!error.empty()) return CannotRun(error);

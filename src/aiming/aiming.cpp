@@ -12,15 +12,6 @@ namespace moonbarr {
 
 namespace {
 
-constexpr int kRightArrow = 77;
-constexpr int kLeftArrow = 75;
-constexpr int kUpArrow = 72;
-constexpr int kDownArrow = 80;
-constexpr int kEnter = 13;
-constexpr int kSpace = 32;
-constexpr int kF1 = 59;
-constexpr int kEsc = 27;
-
 void PrintValue(int row, int player, int colour, Int16 value) {
   Locate(row, state.panelColumn[player]);
   SetColour(colour);

@@ -33,7 +33,7 @@ TEST(Fuzz, RandomKeysNeverCrashOrHang) {
   for (int run = 0; run < 60; ++run) {
     std::vector<KeyPress> keys(static_cast<std::size_t>(50 + run * 5));
     for (KeyPress& key : keys) key = alphabet[static_cast<std::size_t>(pick(random))];
-    BoundedHost host(keys, "", "");
+    BoundedHost host(KeyFeeder(keys), "", "");
     RunConfig config;
     config.seed = random();
     config.commandTail = run % 3 == 0 ? "S9" : "";

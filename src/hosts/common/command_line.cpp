@@ -18,6 +18,8 @@ bool ReadWhole(const std::string& text, T low, T high, T& value) {
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
   CommandLine line;
+  std::string computerSides;
+  std::optional<int> level;
   bool optionsEnded = false;
   bool haveTail = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -61,7 +63,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       continue;
     }
     if (arg != "--seed" && arg != "--clock" && arg != "--scale" && arg != "--record" &&
-        arg != "--replay" && arg != "--keys" && arg != "--snapshots" && arg != "--screenshot") {
+        arg != "--replay" && arg != "--keys" && arg != "--snapshots" && arg != "--screenshot" &&
+        arg != "--computer" && arg != "--level") {
       error = "unknown option " + arg;
       return std::nullopt;
     }
@@ -87,6 +90,18 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
       }
       line.scale = scale;
+    } else if (arg == "--computer") {
+      if (*text != "left" && *text != "right" && *text != "both") {
+        error = "--computer " + *text + ": give left, right or both";
+        return std::nullopt;
+      }
+      computerSides = *text;
+    } else if (arg == "--level") {
+      level = 0;
+      if (!ReadWhole(*text, 1, 3, *level)) {
+        error = "--level " + *text + ": the level must be 1, 2 or 3";
+        return std::nullopt;
+      }
     } else if (text->empty()) {
       error = "option " + arg + " needs a value";
       return std::nullopt;
@@ -102,8 +117,20 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       line.screenshot = *text;
     }
   }
-  if (!line.replay.empty() && (line.seed || line.clock || line.keys || haveTail)) {
-    error = "--replay plays a recorded series: it takes no --seed, --clock, --keys or speed";
+  if (level && computerSides.empty()) {
+    error = "--level sets the computer's skill: give --computer too";
+    return std::nullopt;
+  }
+  if (!computerSides.empty()) {
+    ComputerLevels levels;
+    levels[1] = computerSides != "right" ? level.value_or(kDefaultLevel) : 0;
+    levels[2] = computerSides != "left" ? level.value_or(kDefaultLevel) : 0;
+    line.computer = levels;
+  }
+  if (!line.replay.empty() && (line.seed || line.clock || line.keys || haveTail || line.computer)) {
+    error =
+        "--replay plays a recorded series: it takes no --seed, --clock, --keys, --computer or "
+        "speed";
     return std::nullopt;
   }
   return line;
@@ -132,6 +159,8 @@ std::string UsageText() {
          "                     single character, code:N, scan:N; KEY*N repeats)\n"
          "  --snapshots DIR    save the screen as DIR/0001.png... at each key wait\n"
          "  --screenshot FILE  save the last screen as a PNG file\n"
+         "  --computer SIDE    the computer plays the left or right gun, or both\n"
+         "  --level N          the computer's skill: 1 beginner, 2 (default), 3 best\n"
          "\n"
          "Exit status: 0 normal end, 1 cannot run, 2 wrong command line,\n"
          "3 headless run out of keys.\n";

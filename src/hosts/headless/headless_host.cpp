@@ -14,9 +14,8 @@ void StopIfAsked() {
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::string snapshotDir,
-                           std::string screenshotPath)
-    : feeder_(std::move(keys)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {}
+HeadlessHost::HeadlessHost(KeyFeeder feeder, std::string snapshotDir, std::string screenshotPath)
+    : feeder_(std::move(feeder)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {}
 
 std::int64_t HeadlessHost::Now() {
   return now_;
@@ -31,7 +30,7 @@ void HeadlessHost::WaitForKey() {
   StopIfAsked();
   snapshots_.KeyWait();
   if (const auto key = feeder_.Next()) {
-    Keyboard().Push(*key);
+    Keyboard().Push(key->key);
     return;
   }
   std::string message = "moonbarr: the key script is used up";

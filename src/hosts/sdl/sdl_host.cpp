@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "aiming/aiming.h"
 #include "audio.h"
 #include "hosting/key_feeder.h"
 #include "input.h"
@@ -36,6 +37,9 @@ constexpr std::int64_t kLongWaitNs = 4'000'000;
 constexpr std::int64_t kKeyNameShownNs = 300'000'000;
 // How long the main thread sleeps on an empty event queue before it looks round again.
 constexpr int kIdleWaitMs = 250;
+// The keys a person may still type while the computer aims.
+constexpr KeyPress kEscKey{kEsc, 0};
+constexpr KeyPress kF1Key{0, kF1};
 
 // SDL itself, started by Open and shut down after every room has closed.
 struct SdlSession {
@@ -68,6 +72,7 @@ struct SdlHost::Impl {
   bool titlePending = false;
   std::string title = kWindowTitle;
   std::atomic<bool> realKeys{true};
+  std::atomic<bool> computerAnswers{false};
   std::atomic<bool> finished{false};
 
   // The game's thread only.
@@ -121,9 +126,10 @@ struct SdlHost::Impl {
     if (quit) throw ProgramExit(kExitNormal);
   }
 
-  // Main thread: what the keyboard typed.
+  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act.
   void Type(const KeyPress& key) {
     if (!realKeys) return;
+    if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
     Keyboard().Push(key);
     std::lock_guard lock(mutex);
     wake.notify_all();
@@ -155,7 +161,7 @@ SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->snapshots =
       std::make_unique<Snapshots>(impl_->options.snapshotDir, impl_->options.screenshotPath);
-  impl_->feeder = KeyFeeder(impl_->options.keys);
+  impl_->feeder = std::move(impl_->options.keys);
   impl_->realKeys = impl_->feeder.Done();
 }
 
@@ -281,16 +287,28 @@ void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
   impl.snapshots->KeyWait();
-  if (const auto key = impl.feeder.Next()) {
-    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(*key));
+  impl.computerAnswers = impl.feeder.ComputerAnswers();
+  const auto key = impl.feeder.Next();
+  const auto typed = [&impl] { return impl.quit || !Keyboard().Empty(); };
+  if (key && key->fromComputer) {
+    // Typed when a person would have, unless the person's Esc or F1 comes first.
+    std::unique_lock lock(impl.mutex);
+    impl.wake.wait_until(lock, impl.start + std::chrono::nanoseconds(impl.Now() + key->thinkNs),
+                         typed);
+    if (impl.quit) throw ProgramExit(kExitNormal);
+    if (Keyboard().Empty()) Keyboard().Push(key->key);
+    return;
+  }
+  if (key) {
+    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(key->key));
     impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
     impl.ShowTitle(kWindowTitle);
     impl.realKeys = impl.feeder.Done();
-    Keyboard().Push(*key);
+    Keyboard().Push(key->key);
     return;
   }
   std::unique_lock lock(impl.mutex);
-  impl.wake.wait(lock, [&impl] { return impl.quit || !Keyboard().Empty(); });
+  impl.wake.wait(lock, typed);
   if (impl.quit) throw ProgramExit(kExitNormal);
 }
 

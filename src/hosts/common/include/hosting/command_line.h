@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "computer/computer.h"
 #include "machine/civil_time.h"
 
 namespace moonbarr {
@@ -24,6 +25,7 @@ struct CommandLine {
   std::optional<std::string> keys;
   std::string snapshots;
   std::string screenshot;
+  std::optional<ComputerLevels> computer;  // the guns the computer plays (--computer, --level)
   std::string tail;  // the arguments that are not options, joined with single blanks
 };
 
