@@ -20,11 +20,13 @@ constexpr double kNearPanel = 80;
 constexpr int kSweepStep = 5;
 constexpr int kStraightUp = 90;
 constexpr int kAroundOffsets[] = {0, 1, -1, 2, -2, 3, -3, 4, -4};
-// The angles tried when no sweep finds a good shot, as offsets from the panel's angle.
-constexpr int kPanelOffsets[] = {0,  1,   -1, 2,   -2, 3,   -3, 5,   -5, 7,   -7, 10, -10,
-                                 14, -14, 19, -19, 25, -25, 32, -32, 40, -40, 50, -50};
-// Shells flown before the search settles for the nearest shot found; a flight takes about
-// a microsecond.
+// The step of the grid of angles tried each at its best speed when the sweep finds no good
+// shot; after searches that found nothing the sweep and the grid start later each time,
+// by this much more, so that they meet every angle in turn.
+constexpr int kGridStep = 10;
+constexpr int kShiftStep = 3;
+// Shells flown before the search settles for the nearest shot found; a flight takes a few
+// microseconds.
 constexpr int kFlightBudget = 150;
 // The first step from the speed of the last angle tried, to see how the landing moves with
 // the speed; and how far beyond the target that line is followed, to bracket it.
@@ -42,25 +44,24 @@ class Search {
         toward_(shooter == 1 ? 1 : -1),
         from_{s.gunAngle[shooter], s.gunSpeed[shooter]},
         tried_(static_cast<std::size_t>(s.maxAngle) + 1),
-        sweepShift_(failures % kSweepStep) {}
+        shift_(failures * kShiftStep % kGridStep) {}
 
   // The first good shot found ends the search. Tried in turn: around the panel's angle
   // when its shell already comes down near the target (a later shot of a scene); around
-  // the angles at which shells at the panel's speed pass over the target; around the angle
-  // at which they carry farthest (a faster shell will reach); the same with the barrel
-  // leaning back; and last, angles ever farther from the panel's.
+  // the angles at which shells at the panel's speed pass over the target (few keys away);
+  // then every angle of a coarse grid at its own best speed, nearest the panel's first,
+  // and around the best of them.
   AimedShot Run() {
     best_ = Shoot(from_.angle, from_.speed);
     if (best_.miss <= kNearPanel && TryAround({from_.angle}, from_.speed)) return best_;
-    for (const auto& [first, last] : {std::pair{int{s_.minAngle}, kStraightUp},
-                                      std::pair{kStraightUp + kSweepStep, int{s_.maxAngle}}}) {
-      const Sweep sweep = SweepAngles(first, last);
-      if (TryAround(sweep.crossings, from_.speed)) return best_;
-      if (TryAround({sweep.farthest}, from_.speed)) return best_;
+    if (TryAround(Crossings(), from_.speed)) return best_;
+    std::vector<int> grid;
+    for (int angle = s_.minAngle + shift_; angle <= s_.maxAngle; angle += kGridStep) {
+      grid.push_back(angle);
     }
-    std::vector<int> angles;
-    for (const int offset : kPanelOffsets) angles.push_back(from_.angle + offset);
-    TryAngles(angles, from_.speed);
+    SortNearestThePanel(grid);
+    if (TryAngles(grid, from_.speed)) return best_;
+    TryAround({best_.aim.angle}, best_.aim.speed);
     // Every shot near the target falls back on the shooter: then any shell that clears him,
     // the fastest ones first.
     for (int angle = s_.maxAngle; angle >= s_.minAngle && !Safe(best_); --angle) {
@@ -94,34 +95,29 @@ class Search {
     return TryAngles(angles, hint);
   }
 
-  struct Sweep {
-    std::vector<int> crossings;  // nearest the panel's angle first
-    int farthest = 0;
-  };
-  // Shells at the panel's speed over a range of angles: where they pass over the target
-  // and where they carry farthest toward it. After searches that found nothing, the sweep
-  // starts a little later, so that it meets other angles.
-  Sweep SweepAngles(int first, int last) {
-    Sweep sweep;
+  // Shells at the panel's speed over the forward angles: the angles at which they pass over
+  // the target, nearest the panel's angle first. After searches that found nothing, the
+  // sweep starts a little later, so that it meets other angles.
+  std::vector<int> Crossings() {
+    std::vector<int> crossings;
     double lastPast = 0;
-    double farthestPast = 0;
-    const int start = std::min(first + sweepShift_, last);
-    for (int angle = start; angle <= last; angle += kSweepStep) {
+    const int start = s_.minAngle + shift_ % kSweepStep;
+    for (int angle = start; angle <= kStraightUp; angle += kSweepStep) {
       const double past = Past(Shoot(static_cast<Int16>(angle), from_.speed));
       if (angle > start && (past < 0) != (lastPast < 0)) {
-        sweep.crossings.push_back(
+        crossings.push_back(
             static_cast<int>(std::lround(angle - kSweepStep * past / (past - lastPast))));
-      }
-      if (angle == start || past > farthestPast) {
-        sweep.farthest = angle;
-        farthestPast = past;
       }
       lastPast = past;
     }
-    std::sort(sweep.crossings.begin(), sweep.crossings.end(), [this](int a, int b) {
+    SortNearestThePanel(crossings);
+    return crossings;
+  }
+
+  void SortNearestThePanel(std::vector<int>& angles) const {
+    std::stable_sort(angles.begin(), angles.end(), [this](int a, int b) {
       return std::abs(a - from_.angle) < std::abs(b - from_.angle);
     });
-    return sweep;
   }
 
   AimedShot Shoot(Int16 angle, int speed) {
@@ -198,8 +194,8 @@ class Search {
   const Aim from_;
   std::vector<bool> tried_;  // by angle
   int flights_ = 0;
-  const int sweepShift_;
-  AimedShot best_;  // the panel's own shot to begin with
+  const int shift_;  // where the sweep and the grid start, past the lowest angle
+  AimedShot best_;   // the panel's own shot to begin with
 };
 
 }  // namespace

@@ -87,7 +87,10 @@ Aim Computer::PlanShot(const GameState& s, int shooter) {
   if (!gunner.plan) {
     const double toward = shooter == 1 ? 1 : -1;
     const double ownX = s.gunX[shooter];
-    double target = std::clamp(s.gunX[3 - shooter] + toward * ChooseMiss(gunner), kFieldMargin,
+    const double enemyX = s.gunX[3 - shooter];
+    const double roomBeyond =
+        shooter == 1 ? kWorldWidth - kFieldMargin - enemyX : enemyX - kFieldMargin;
+    double target = std::clamp(enemyX + toward * ChooseMiss(gunner, roomBeyond), kFieldMargin,
                                kWorldWidth - kFieldMargin);
     if ((target - ownX) * toward < kOwnGunClearance) target = ownX + toward * kOwnGunClearance;
     const AimedShot shot = FindShot(s, shooter, target, gunner.failedSearches);
@@ -124,7 +127,7 @@ double Computer::Gaussian() {
   return radius * std::cos(2 * std::numbers::pi * Uniform());
 }
 
-double Computer::ChooseMiss(const Gunner& gunner) {
+double Computer::ChooseMiss(const Gunner& gunner, double roomBeyond) {
   switch (gunner.level) {
     case 3:
       return kLevel3Spread * Gaussian();
@@ -137,8 +140,9 @@ double Computer::ChooseMiss(const Gunner& gunner) {
     return least + (most - least) * Uniform();
   };
   if (!gunner.lastMiss) {
-    const double side = Uniform() < 0.5 ? -1 : 1;
-    return side * between(kBeginnerFirstMissLeast, kBeginnerFirstMissMost);
+    const bool beyond = Uniform() < 0.5;
+    const double miss = between(kBeginnerFirstMissLeast, kBeginnerFirstMissMost);
+    return beyond && miss <= roomBeyond ? miss : -miss;
   }
   return *gunner.lastMiss -
          *gunner.lastMiss * between(kBeginnerCorrectionLeast, kBeginnerCorrectionMost);

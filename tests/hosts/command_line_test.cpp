@@ -49,6 +49,26 @@ TEST(CommandLine, OptionsAndTheirValues) {
   EXPECT_TRUE(Parse({"--version"}, error)->version);
 }
 
+TEST(CommandLine, TheComputerTakesTheNamedGunsAtTheGivenLevel) {
+  struct Case {
+    std::vector<std::string> args;
+    int left;
+    int right;
+  };
+  const Case cases[] = {{{"--computer", "left"}, 2, 0},
+                        {{"--computer", "right", "--level", "3"}, 0, 3},
+                        {{"--level=1", "--computer=both"}, 1, 1}};
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = Parse(c.args, error);
+    ASSERT_TRUE(line && line->computer) << error;
+    EXPECT_EQ((*line->computer)[1], c.left) << c.args[1];
+    EXPECT_EQ((*line->computer)[2], c.right) << c.args[1];
+  }
+  std::string error;
+  EXPECT_FALSE(Parse({"--seed", "3"}, error)->computer);
+}
+
 TEST(CommandLine, WrongOptionsAreNamed) {
   struct Case {
     std::vector<std::string> args;
@@ -70,6 +90,12 @@ TEST(CommandLine, WrongOptionsAreNamed) {
       {{"--replay", "r.txt", "S5"}, "--replay"},
       {{"--replay", "r.txt", "--keys", "enter"}, "--replay"},
       {{"--replay", "r.txt", "--clock", "1994-03-01T09:05:00"}, "--replay"},
+      {{"--replay", "r.txt", "--computer", "left"}, "--replay"},
+      {{"--computer", "middle"}, "middle"},
+      {{"--computer"}, "--computer"},
+      {{"--computer", "left", "--level", "4"}, "4"},
+      {{"--computer", "left", "--level", "0"}, "--level"},
+      {{"--level", "2"}, "--computer"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -87,9 +113,9 @@ TEST(CommandLine, TheUsageFitsEightyColumnsAndNamesEveryOption) {
     EXPECT_LE(end - start, 80U);
     start = end + 1;
   }
-  for (const char* option :
-       {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen", "--scale", "--record",
-        "--replay", "--headless", "--keys", "--snapshots", "--screenshot", "S1..S9"}) {
+  for (const char* option : {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen",
+                             "--scale", "--record", "--replay", "--headless", "--keys",
+                             "--snapshots", "--screenshot", "--computer", "--level", "S1..S9"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

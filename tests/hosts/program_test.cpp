@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,38 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
   ASSERT_EQ(
       Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
   EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "replayed"));
+}
+
+// The person plays the left gun at the panel's first aim, answers the question with n and
+// leaves; the computer plays the right gun. Spare fire keys fall on the question and are
+// ignored there.
+const char* kAgainstTheComputer = "--headless --computer right --keys '5 enter*30 n space'";
+
+TEST_F(Program, ASeriesAgainstTheComputerReplaysWithoutIt) {
+  ASSERT_EQ(Run(std::string(kAgainstTheComputer) + " --seed 21 --record " + In("series.txt") +
+                " --snapshots " + In("played"))
+                .status,
+            0);
+  const std::string record = Read(In("series.txt"));
+  // More keys were taken than the script holds: the computer's.
+  EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 4 + 33);
+  ASSERT_EQ(
+      Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
+  const auto played = Files(dir_ / "played");
+  EXPECT_GT(played.size(), 40U);
+  EXPECT_EQ(played, Files(dir_ / "replayed"));
+}
+
+TEST_F(Program, TheSameSeedAndKeysGiveTheSameComputerMoves) {
+  const auto record = [&](const std::string& name, int seed) {
+    EXPECT_EQ(Run(std::string(kAgainstTheComputer) + " --level 3 --seed " + std::to_string(seed) +
+                  " --record " + In(name))
+                  .status,
+              0);
+    const std::string text = Read(In(name));
+    return text.substr(text.find("keys"));
+  };
+  EXPECT_EQ(record("a.txt", 5), record("b.txt", 5));
 }
 
 }  // namespace

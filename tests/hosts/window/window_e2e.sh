@@ -46,6 +46,41 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   wait "$pid" || status=$?
   [[ $status -eq 0 ]] || { echo "the game ended with $status" >&2; exit 1; }
 
+  # Against the computer, a beginner that moves first with this seed and misses: it aims and
+  # fires by itself, at a person'"'"'s pace, while the person'"'"'s keys other than Esc and F1
+  # do nothing; in the person'"'"'s turn that follows, his Esc ends the series.
+  record=$WORK/computer.txt
+  waits=$WORK/computer-waits
+  "$MOONBARR" --seed 13 --scale 1 --mute --computer right --level 1 --record "$record" \
+    --snapshots "$waits" &
+  pid=$!
+  wait_for_window
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key 5
+  sleep 0.4
+  xdotool key x Left
+  for _ in $(seq 100); do
+    grep -q "^keys enter" "$record" && break
+    sleep 0.1
+  done
+  grep -q "^keys enter" "$record" || { echo "the computer did not fire" >&2; exit 1; }
+  # The next key wait, the person'"'"'s, has begun once there is one snapshot more than keys.
+  for _ in $(seq 100); do
+    (( $(ls "$waits" | wc -l) > $(grep -c "^keys" "$record") )) && break
+    sleep 0.1
+  done
+  xdotool key Escape
+  sleep 0.5
+  xdotool key space
+  status=0
+  wait "$pid" || status=$?
+  [[ $status -eq 0 ]] || { echo "the game against the computer ended with $status" >&2; exit 1; }
+  [[ $(sed -n "5p" "$record") == "keys 5" ]] || { echo "the speed key is not first" >&2; exit 1; }
+  ! grep -q "^keys x" "$record" || { echo "a key typed in the computer'"'"'s turn acted" >&2; exit 1; }
+  [[ $(tail -n 3 "$record" | tr "\n" " ") == "keys enter keys esc keys space " ]] ||
+    { echo "the computer'"'"'s shot and the person'"'"'s Esc are not the last keys" >&2; exit 1; }
+
   # SIGTERM in the middle of a game ends it at once, normally.
   "$MOONBARR" --seed 1 --mute S9 &
   pid=$!
@@ -57,4 +92,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   wait "$pid" || status=$?
   [[ $status -eq 0 ]] || { echo "SIGTERM ended the game with $status" >&2; exit 1; }
 '
-echo "the window matches the headless picture; the game ended normally"
+echo "the window matches the headless picture; the computer played its turn; the game ended normally"

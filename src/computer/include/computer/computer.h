@@ -59,7 +59,9 @@ class Computer {
   Gunner& GunnerOf(const GameState& s, int shooter);
   double Uniform();
   double Gaussian();
-  double ChooseMiss(const Gunner& gunner);
+  // How far past the enemy's gun the gunner aims (below 0 short of it); roomBeyond: how
+  // far the battlefield reaches past the gun.
+  double ChooseMiss(const Gunner& gunner, double roomBeyond);
 
   PerPlayer<Gunner> gunners_;
   std::mt19937 random_;
