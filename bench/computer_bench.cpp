@@ -61,7 +61,8 @@ double Median(std::vector<double> values) {
 // The computer shoots alone from one gun of each battlefield, the left on even seeds and
 // the right on odd ones: the other gun never fires and nobody runs out of men. Counts the
 // shots up to the one that ends the game, and times every decision. A battlefield on which
-// no shot at all can hit is left out of the figures and counted apart.
+// no shot at all can hit is left out of the figures and counted apart; the seeds go on
+// until the figures hold 200 battlefields.
 void BM_ComputerShootingAlone(benchmark::State& bench) {
   const int level = static_cast<int>(bench.range(0));
   for (auto _ : bench) {
@@ -70,15 +71,13 @@ void BM_ComputerShootingAlone(benchmark::State& bench) {
     int ownGunHits = 0;
     int unhittable = 0;
     int missed = 0;
-    for (int field = 0; field < kBattlefields; ++field) {
+    for (int field = 0; static_cast<int>(shots.size()) < kBattlefields; ++field) {
       const std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(field);
       const int shooter = 1 + field % 2;
       test::QuietHost host;
       test::FreshBattlefield(host, seed);
       state.currentPlayer = static_cast<Int16>(shooter);
-      ComputerLevels levels;
-      levels[shooter] = level;
-      Computer computer(levels, seed);
+      Computer computer(LevelsOf(shooter == 1 ? level : 0, shooter == 2 ? level : 0), seed);
       std::vector<double> fieldUs;
       int fired = 0;
       for (bool over = false; !over && fired < kShotLimit;) {
@@ -104,7 +103,8 @@ void BM_ComputerShootingAlone(benchmark::State& bench) {
     }
     double total = 0;
     for (const double n : shots) total += n;
-    bench.counters["mean shots"] = total / static_cast<double>(shots.size());
+    bench.counters["battlefields"] = kBattlefields;
+    bench.counters["mean shots"] = total / kBattlefields;
     bench.counters["median shots"] = Median(shots);
     bench.counters["most shots"] = *std::max_element(shots.begin(), shots.end());
     bench.counters["own gun hits"] = ownGunHits;
@@ -132,9 +132,8 @@ void BM_ComputerAgainstComputer(benchmark::State& bench) {
     for (int series = 0; series < kSeriesPerSide; ++series) {
       for (const int firstSide : {1, 2}) {
         const std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(series);
-        ComputerLevels levels;
-        levels[firstSide] = first;
-        levels[3 - firstSide] = second;
+        const ComputerLevels levels =
+            firstSide == 1 ? LevelsOf(first, second) : LevelsOf(second, first);
         HeadlessHost host(KeyFeeder(personKeys, Computer(levels, seed)), "", "");
         RunConfig config;
         config.seed = seed;

@@ -25,9 +25,9 @@ constexpr int kAroundOffsets[] = {0, 1, -1, 2, -2, 3, -3, 4, -4};
 // by this much more, so that they meet every angle in turn.
 constexpr int kGridStep = 10;
 constexpr int kShiftStep = 3;
-// Shells flown before the search settles for the nearest shot found; a flight takes a few
-// microseconds.
-constexpr int kFlightBudget = 150;
+// The flight time of all the shells the search flies before it settles for the nearest
+// shot found: about 27000 steps of 0.3, a step costing some ten nanoseconds.
+constexpr double kFlightTimeBudget = 8000;
 // The first step from the speed of the last angle tried, to see how the landing moves with
 // the speed; and how far beyond the target that line is followed, to bracket it.
 constexpr int kFirstSpeedStep = 8;
@@ -76,7 +76,7 @@ class Search {
   // budget is spent. Returns whether a good shot was found.
   bool TryAngles(const std::vector<int>& angles, int hint) {
     for (const int angle : angles) {
-      if (Good(best_) || flights_ >= kFlightBudget) break;
+      if (Good(best_) || Spent()) break;
       if (angle < s_.minAngle || angle > s_.maxAngle || tried_[angle]) continue;
       tried_[angle] = true;
       const AimedShot shot = BestSpeedAt(static_cast<Int16>(angle), hint);
@@ -121,10 +121,10 @@ class Search {
   }
 
   AimedShot Shoot(Int16 angle, int speed) {
-    ++flights_;
     AimedShot shot;
     shot.aim = {angle, static_cast<Int16>(speed)};
     shot.landing = TraceShot(s_, shooter_, angle, shot.aim.speed);
+    flightTime_ += shot.landing.time;
     shot.miss =
         shot.landing.end == Flight::Landed ? std::fabs(shot.landing.x - targetX_) : kLostShellMiss;
     const int speedKeys = std::abs(speed - from_.speed);
@@ -136,6 +136,7 @@ class Search {
   // target lies: below 0 short of it, above 0 beyond it.
   double Past(const AimedShot& shot) const { return (shot.landing.x - targetX_) * toward_; }
 
+  bool Spent() const { return flightTime_ >= kFlightTimeBudget; }
   bool Safe(const AimedShot& shot) const { return !NearOwnGun(s_, shooter_, shot.landing); }
   bool Good(const AimedShot& shot) const { return Safe(shot) && shot.miss <= kAimTolerance; }
 
@@ -158,7 +159,8 @@ class Search {
     AimedShot next = Shoot(angle, speedOf(hint + (Past(last) < 0 ? 1 : -1) * kFirstSpeedStep));
     while ((Past(last) < 0) == (Past(next) < 0)) {
       const int moved = next.aim.speed - last.aim.speed;
-      if (moved == 0) return Prefer(last, next) ? last : next;  // the target is out of reach
+      // The target out of reach, or no more time.
+      if (moved == 0 || Spent()) return Prefer(last, next) ? last : next;
       const double slope = (Past(next) - Past(last)) / moved;
       // Along the line to a little past the target while the line leads there; else twice
       // as far on as the last move.
@@ -173,7 +175,7 @@ class Search {
     AimedShot shortShot = Past(last) < 0 ? last : next;
     AimedShot longShot = Past(last) < 0 ? next : last;
     bool halve = false;
-    while (std::abs(longShot.aim.speed - shortShot.aim.speed) > 1) {
+    while (std::abs(longShot.aim.speed - shortShot.aim.speed) > 1 && !Spent()) {
       const int a = shortShot.aim.speed;
       const int b = longShot.aim.speed;
       const double line = a + (b - a) * -Past(shortShot) / (Past(longShot) - Past(shortShot));
@@ -193,9 +195,9 @@ class Search {
   const int toward_;
   const Aim from_;
   std::vector<bool> tried_;  // by angle
-  int flights_ = 0;
-  const int shift_;  // where the sweep and the grid start, past the lowest angle
-  AimedShot best_;   // the panel's own shot to begin with
+  double flightTime_ = 0;    // of all the shells flown
+  const int shift_;          // where the sweep and the grid start, past the lowest angle
+  AimedShot best_;           // the panel's own shot to begin with
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ Flight StopTest(const ShellState& shell, const GameState& s) {
 Landing TraceShot(const GameState& s, int shooter, Int16 angle, Int16 speed) {
   ShellState shell = LaunchShell(s, shooter, angle, speed);
   const Flight end = Fly(shell, s, [&s](ShellState& moving) { StepShell(moving, s.windSpeed); });
-  return {end, shell.x, shell.y};
+  return {end, shell.x, shell.y, shell.time};
 }
 
 void MoveShell(ShellState& shell) {

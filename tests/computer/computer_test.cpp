@@ -17,13 +17,6 @@
 namespace moonbarr {
 namespace {
 
-ComputerLevels Levels(int left, int right) {
-  ComputerLevels levels;
-  levels[1] = left;
-  levels[2] = right;
-  return levels;
-}
-
 std::string Field(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "%3d", value);
@@ -76,8 +69,8 @@ class WatchedComputer : public Host {
 };
 
 TEST(Computer, ItsKeysPutTheAimItChoseOnThePanelAndFire) {
-  for (const auto& [levels, seed] :
-       {std::pair{Levels(1, 3), 11U}, std::pair{Levels(2, 2), 12U}, std::pair{Levels(3, 1), 13U}}) {
+  for (const auto& [levels, seed] : {std::pair{LevelsOf(1, 3), 11U}, std::pair{LevelsOf(2, 2), 12U},
+                                     std::pair{LevelsOf(3, 1), 13U}}) {
     WatchedComputer host(levels, seed, "5 space");
     RunConfig config;
     config.seed = seed;
@@ -118,7 +111,7 @@ TEST(Computer, NeverAimsAtItsOwnGunsSurroundings) {
       // Half the fields under the strongest wind, which blows steep shells back.
       if (seed % 4 < 2) state.windSpeed = shooter == 1 ? -50 : 50;
       state.currentPlayer = static_cast<Int16>(shooter);
-      Computer computer(Levels(shooter == 1 ? level : 0, shooter == 2 ? level : 0), seed);
+      Computer computer(LevelsOf(shooter == 1 ? level : 0, shooter == 2 ? level : 0), seed);
       for (int shot = 0; shot < 6 && state.gamesWon[1] + state.gamesWon[2] == 0; ++shot) {
         const Landing landing = Planned(computer, shooter);
         ASSERT_FALSE(NearOwnGun(landing, shooter))
@@ -147,7 +140,7 @@ TEST(Computer, LeavesAnEnemyAloneThatStandsBesideItsOwnGun) {
     test::FreshBattlefield(host, 3);
     FlatField(shooter, 20);
     for (const int level : {1, 2, 3}) {
-      Computer computer(Levels(level, level), 3);
+      Computer computer(LevelsOf(level, level), 3);
       const Landing landing = Planned(computer, shooter);
       EXPECT_FALSE(NearOwnGun(landing, shooter)) << shooter << " " << level << " " << landing.x;
     }
@@ -170,10 +163,10 @@ TEST(Computer, TheBestAimsCloseAndTheBeginnerBracketsTheGunFromFarOff) {
     test::QuietHost host;
     test::FreshBattlefield(host, seed);
     state.currentPlayer = static_cast<Int16>(shooter);
-    Computer best(Levels(3, 3), seed);
+    Computer best(LevelsOf(3, 3), seed);
     EXPECT_LT(std::fabs(Past(Planned(best, shooter), shooter)), 12) << seed;
 
-    Computer beginner(Levels(1, 1), seed);
+    Computer beginner(LevelsOf(1, 1), seed);
     double miss = Past(Planned(beginner, shooter), shooter);
     EXPECT_GT(std::fabs(miss), 25) << seed;
     // Each later shell lands on the other side of the gun, nearer, until one is close.
@@ -190,8 +183,8 @@ TEST(Computer, TheBestAimsCloseAndTheBeginnerBracketsTheGunFromFarOff) {
 TEST(Computer, AnswersOnlyForItsOwnGunsAndTheQuestionsOfASeriesItPlaysAlone) {
   GameState s;
   s.currentPlayer = 2;
-  const Computer right(Levels(0, 2), 1);
-  const Computer both(Levels(2, 2), 1);
+  const Computer right(LevelsOf(0, 2), 1);
+  const Computer both(LevelsOf(2, 2), 1);
   struct Case {
     KeyWait wait;
     int player;

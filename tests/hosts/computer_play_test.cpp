@@ -11,17 +11,10 @@
 namespace moonbarr {
 namespace {
 
-ComputerLevels Levels(int left, int right) {
-  ComputerLevels levels;
-  levels[1] = left;
-  levels[2] = right;
-  return levels;
-}
-
 TEST(KeyFeeder, TheComputerTypesAtItsOwnWaitsAndTheScriptAtThePersons) {
   test::QuietHost host;
   test::FreshBattlefield(host, 4);
-  KeyFeeder feeder(test::Keys("a b"), Computer(Levels(0, 2), 4));
+  KeyFeeder feeder(test::Keys("a b"), Computer(LevelsOf(0, 2), 4));
   const auto next = [&](KeyWait wait, int player) {
     state.keyWait = wait;
     state.currentPlayer = static_cast<Int16>(player);
@@ -42,7 +35,8 @@ TEST(KeyFeeder, TheComputerTypesAtItsOwnWaitsAndTheScriptAtThePersons) {
 }
 
 TEST(ComputerPlay, BothGunsPlayATenGameSeriesToTheRating) {
-  for (const auto& [levels, seed] : {std::pair{Levels(1, 3), 31U}, std::pair{Levels(2, 2), 32U}}) {
+  for (const auto& [levels, seed] :
+       {std::pair{LevelsOf(1, 3), 31U}, std::pair{LevelsOf(2, 2), 32U}}) {
     HeadlessHost host(KeyFeeder(test::Keys("5 space"), Computer(levels, seed)), "", "");
     RunConfig config;
     config.seed = seed;

@@ -122,10 +122,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     return std::nullopt;
   }
   if (!computerSides.empty()) {
-    ComputerLevels levels;
-    levels[1] = computerSides != "right" ? level.value_or(kDefaultLevel) : 0;
-    levels[2] = computerSides != "left" ? level.value_or(kDefaultLevel) : 0;
-    line.computer = levels;
+    const int skill = level.value_or(kDefaultLevel);
+    line.computer =
+        LevelsOf(computerSides != "right" ? skill : 0, computerSides != "left" ? skill : 0);
   }
   if (!line.replay.empty() && (line.seed || line.clock || line.keys || haveTail || line.computer)) {
     error =

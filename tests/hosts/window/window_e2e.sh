@@ -27,6 +27,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     exit 1
   }
 
+  # Esc to the final rating and a key to the end, which must be normal.
+  leave() {
+    xdotool key Escape
+    sleep 1
+    xdotool key space
+    status=0
+    wait "$pid" || status=$?
+    [[ $status -eq 0 ]] || { echo "$1 ended with $status" >&2; exit 1; }
+  }
+
   # A game played from the speed question to the farewell.
   "$MOONBARR" --seed 42 --scale 1 --mute --clock 1994-03-01T09:05:00 &
   pid=$!
@@ -39,12 +49,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   "$COMPARE" "$WORK/window.xwd" "$WORK/headless/0002.png"
   xdotool key Right Right Up Left Return
   sleep 4
-  xdotool key Escape
-  sleep 1
-  xdotool key space
-  status=0
-  wait "$pid" || status=$?
-  [[ $status -eq 0 ]] || { echo "the game ended with $status" >&2; exit 1; }
+  leave "the game"
 
   # Against the computer, a beginner that moves first with this seed and misses: it aims and
   # fires by itself, at a person'"'"'s pace, while the person'"'"'s keys other than Esc and F1
@@ -70,12 +75,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     (( $(ls "$waits" | wc -l) > $(grep -c "^keys" "$record") )) && break
     sleep 0.1
   done
-  xdotool key Escape
-  sleep 0.5
-  xdotool key space
-  status=0
-  wait "$pid" || status=$?
-  [[ $status -eq 0 ]] || { echo "the game against the computer ended with $status" >&2; exit 1; }
+  leave "the game against the computer"
   [[ $(sed -n "5p" "$record") == "keys 5" ]] || { echo "the speed key is not first" >&2; exit 1; }
   ! grep -q "^keys x" "$record" || { echo "a key typed in the computer'"'"'s turn acted" >&2; exit 1; }
   [[ $(tail -n 3 "$record" | tr "\n" " ") == "keys enter keys esc keys space " ]] ||

@@ -15,6 +15,12 @@ namespace moonbarr {
 
 // The computer's skill at each gun: 1 (a beginner) to 3, or 0 where a person plays.
 using ComputerLevels = PerPlayer<int>;
+inline ComputerLevels LevelsOf(int left, int right) {
+  ComputerLevels levels;
+  levels[1] = left;
+  levels[2] = right;
+  return levels;
+}
 
 inline constexpr int kDefaultLevel = 2;
 

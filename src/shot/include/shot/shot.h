@@ -35,6 +35,7 @@ struct Landing {
   Flight end = Flight::Airborne;  // LeftField or Landed
   float x = 0;
   float y = 0;
+  float time = 0;  // the flight's time when it stopped: 0.3 for every step
 };
 Landing TraceShot(const GameState& s, int shooter, Int16 angle, Int16 speed);
 
