@@ -37,6 +37,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     [[ $status -eq 0 ]] || { echo "$1 ended with $status" >&2; exit 1; }
   }
 
+  # Returns once the record holds a key after the speed key: the computer is aiming.
+  computer_aiming() {
+    for _ in $(seq 100); do
+      (( $(grep -c "^keys" "$record") > 1 )) && return
+      sleep 0.05
+    done
+    echo "the computer did not begin to aim" >&2
+    exit 1
+  }
+
   # A game played from the speed question to the farewell.
   "$MOONBARR" --seed 42 --scale 1 --mute --clock 1994-03-01T09:05:00 &
   pid=$!
@@ -63,7 +73,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   xdotool windowfocus --sync "$window"
   sleep 0.5
   xdotool key 5
-  sleep 0.4
+  computer_aiming
   xdotool key x Left
   for _ in $(seq 100); do
     grep -q "^keys enter" "$record" && break
@@ -80,6 +90,20 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   ! grep -q "^keys x" "$record" || { echo "a key typed in the computer'"'"'s turn acted" >&2; exit 1; }
   [[ $(tail -n 3 "$record" | tr "\n" " ") == "keys enter keys esc keys space " ]] ||
     { echo "the computer'"'"'s shot and the person'"'"'s Esc are not the last keys" >&2; exit 1; }
+
+  # The person'"'"'s Esc acts in the computer'"'"'s turn too: the series ends before it fires.
+  record=$WORK/quit.txt
+  "$MOONBARR" --seed 13 --scale 1 --mute --computer right --level 1 --record "$record" &
+  pid=$!
+  wait_for_window
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key 5
+  computer_aiming
+  leave "the game quit in the computer'"'"'s turn"
+  ! grep -q "^keys enter" "$record" || { echo "the computer fired after Esc" >&2; exit 1; }
+  [[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
+    { echo "the person'"'"'s Esc did not act in the computer'"'"'s turn" >&2; exit 1; }
 
   # SIGTERM in the middle of a game ends it at once, normally.
   "$MOONBARR" --seed 1 --mute S9 &
