@@ -41,7 +41,7 @@ class Search {
       : s_(s),
         shooter_(shooter),
         targetX_(targetX),
-        toward_(shooter == 1 ? 1 : -1),
+        toward_(TowardEnemy(shooter)),
         from_{s.gunAngle[shooter], s.gunSpeed[shooter]},
         tried_(static_cast<std::size_t>(s.maxAngle) + 1),
         shift_(failures * kShiftStep % kGridStep) {}

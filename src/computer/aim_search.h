@@ -7,6 +7,11 @@
 
 namespace moonbarr {
 
+// Which way x runs from the shooter toward the enemy: 1 for the left gun, -1 for the right.
+inline int TowardEnemy(int shooter) {
+  return shooter == 1 ? 1 : -1;
+}
+
 // A candidate shot and where it would come down.
 struct AimedShot {
   Aim aim;

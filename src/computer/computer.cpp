@@ -85,7 +85,7 @@ ComputerKey Computer::NextKey(const GameState& s) {
 Aim Computer::PlanShot(const GameState& s, int shooter) {
   Gunner& gunner = GunnerOf(s, shooter);
   if (!gunner.plan) {
-    const double toward = shooter == 1 ? 1 : -1;
+    const double toward = TowardEnemy(shooter);
     const double ownX = s.gunX[shooter];
     const double enemyX = s.gunX[3 - shooter];
     const double roomBeyond =
@@ -103,7 +103,7 @@ Aim Computer::PlanShot(const GameState& s, int shooter) {
 void Computer::Fire(const GameState& s, int shooter) {
   Gunner& gunner = GunnerOf(s, shooter);
   const Landing landing = TraceShot(s, shooter, s.gunAngle[shooter], s.gunSpeed[shooter]);
-  gunner.lastMiss = (landing.x - s.gunX[3 - shooter]) * (shooter == 1 ? 1 : -1);
+  gunner.lastMiss = (landing.x - s.gunX[3 - shooter]) * TowardEnemy(shooter);
   gunner.plan.reset();
 }
 

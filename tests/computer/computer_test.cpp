@@ -128,7 +128,7 @@ void FlatField(int shooter, int enemyDistance) {
   for (int x = 1; x <= 1000; ++x) state.terrainHeight[x] = 200;
   state.plateauHeight[1] = state.plateauHeight[2] = 200;
   state.gunX[shooter] = 500;
-  state.gunX[3 - shooter] = static_cast<Int16>(500 + (shooter == 1 ? 1 : -1) * enemyDistance);
+  state.gunX[3 - shooter] = static_cast<Int16>(500 + TowardEnemy(shooter) * enemyDistance);
   state.windSpeed = 7;
 }
 
@@ -154,7 +154,7 @@ TEST(Computer, LeavesAnEnemyAloneThatStandsBesideItsOwnGun) {
 
 // How far past the enemy's gun a shell came down (below 0 short of it).
 double Past(const Landing& landing, int shooter) {
-  return (landing.x - state.gunX[3 - shooter]) * (shooter == 1 ? 1 : -1);
+  return (landing.x - state.gunX[3 - shooter]) * TowardEnemy(shooter);
 }
 
 TEST(Computer, TheBestAimsCloseAndTheBeginnerBracketsTheGunFromFarOff) {
