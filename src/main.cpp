@@ -39,8 +39,9 @@ int CannotRun(const std::string& error) {
 // --help and --version: a text that does not reach its reader is a failure.
 int Show(const std::string& text) {
   std::cout << text << std::flush;
-  if (!std::cout)
+  if (!std::cout) {
     return CannotRun(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
   return kExitNormal;
 }
 
