@@ -7,6 +7,8 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libbenchmark-dev
+  # the check of the manual page's formatting
+  groff-base
   # the end-to-end test of the window: a virtual display, typed keys, a window capture
   xvfb xdotool x11-apps
 )

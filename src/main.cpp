@@ -1,6 +1,8 @@
 // Reads the command line and runs the game in the chosen host.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 #include "sdl_host/sdl_host.h"
 
 using namespace moonbarr;
@@ -31,6 +34,15 @@ int UsageError(const std::string& error) {
 int CannotRun(const std::string& error) {
   std::cerr << "moonbarr: " << error << "\n";
   return kExitCannotRun;
+}
+
+// --help and --version: a text that does not reach its reader is a failure.
+int Show(const std::string& text) {
+  std::cout << text << std::flush;
+  if (!std::cout) {
+    return CannotRun(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return kExitNormal;
 }
 
 CivilTime LocalClock() {
@@ -59,14 +71,8 @@ int main(int argc, char** argv) {
   std::string error;
   const auto line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!line) return UsageError(error);
-  if (line->help) {
-    std::cout << UsageText();
-    return kExitNormal;
-  }
-  if (line->version) {
-    std::cout << "moonbarr " << MOONBARR_VERSION << "\n";
-    return kExitNormal;
-  }
+  if (line->help) return Show(UsageText());
+  if (line->version) return Show("moonbarr " MOONBARR_VERSION "\n");
 
   std::vector<KeyPress> keys;
   if (line->keys) {
@@ -84,9 +90,9 @@ int main(int argc, char** argv) {
     std::ifstream file(line->replay, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    if (!file) return CannotRun("cannot read the replay file " + line->replay);
+    if (!file) return CannotRun("cannot read the replay file " + Quoted(line->replay));
     const auto replay = ParseReplay(text.str(), error);
-    if (!replay) return CannotRun(line->replay + ": " + error);
+    if (!replay) return CannotRun(Quoted(line->replay) + ": " + error);
     config.seed = replay->seed;
     config.clock = replay->clock;
     config.commandTail = replay->tail;

@@ -15,17 +15,8 @@ constexpr Int16 kMenLostPerShot = 10;
 constexpr float kTimeStep = 0.3F;
 constexpr int kHeadColour = 62;
 
-enum class Flight { Airborne, LeftField, Landed };
-
-Flight StopTest(const ShellState& shell) {
-  if (shell.x < 1 || shell.x > kWorldWidth) return Flight::LeftField;
-  const Int16 column = ToInteger(shell.x);
-  if (static_cast<double>(shell.y) - state.terrainHeight[column] < 1) return Flight::Landed;
-  return Flight::Airborne;
-}
-
 void PassTurn() {
-  state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+  state.currentPlayer = ToInteger(3 - state.currentPlayer);
 }
 
 }  // namespace
@@ -39,7 +30,7 @@ ShellState LaunchShell() {
   shell.time = 0;
   shell.launchX = state.gunX[p];
   shell.launchY = state.plateauHeight[p];
-  shell.trailColour = static_cast<Int16>(3 + p);
+  shell.trailColour = ToInteger(3 + p);
   return shell;
 }
 
@@ -54,10 +45,17 @@ void MoveShell(ShellState& shell) {
   SetPoint(shell.x, shell.y, shell.trailColour);
 }
 
+Flight StopTest(const ShellState& shell) {
+  if (shell.x < 1 || shell.x > kWorldWidth) return Flight::LeftField;
+  const Int16 column = ToInteger(shell.x);
+  if (static_cast<double>(shell.y) - state.terrainHeight[column] < 1) return Flight::Landed;
+  return Flight::Airborne;
+}
+
 ShotOutcome FireShot() {
   FiringTune();
   const int shooter = state.currentPlayer;
-  state.menLeft[shooter] = static_cast<Int16>(state.menLeft[shooter] - kMenLostPerShot);
+  state.menLeft[shooter] = ToInteger(state.menLeft[shooter] - kMenLostPerShot);
   if (state.menLeft[shooter] < 0) state.menLeft[shooter] = 0;
   ShellState shell = LaunchShell();
   Flight flight = Flight::Airborne;

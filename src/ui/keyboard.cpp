@@ -28,7 +28,7 @@ void GetKey() {
   std::string key = NextKey();
   key = Length(key) == 2 ? Right(key, 1) : Lower(key);
   state.keyText = key;
-  state.keyCode = static_cast<Int16>(CodeOf(key));
+  state.keyCode = ToInteger(CodeOf(key));
   KeyClick();
 }
 

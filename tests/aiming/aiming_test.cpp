@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "aiming/aiming.h"
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
@@ -33,20 +31,12 @@ void SetUpTurn(int player) {
 }
 
 TEST(Wind, IsNeverCalm) {
-  // A seed whose first draw from -50..50 is 0: the wind is drawn again.
-  std::uint32_t seed = 0;
-  for (;; ++seed) {
-    std::mt19937 generator(seed);
-    if (-50 + static_cast<int>(101 * (generator() / 4294967296.0)) == 0) break;
-  }
+  // Seed 79's first draw from -50..50 is 0: the wind is drawn again and becomes -10.
   test::TestMachine machine;
-  SeedRandom(seed);
+  SeedRandom(79);
   ChooseWind();
-  std::mt19937 generator(seed);
-  generator();
-  EXPECT_EQ(state.windSpeed, -50 + static_cast<int>(101 * (generator() / 4294967296.0)));
-  EXPECT_NE(state.windSpeed, 0);
-  EXPECT_EQ(state.windArrowChar, state.windSpeed < 0 ? 17 : 16);
+  EXPECT_EQ(state.windSpeed, -10);
+  EXPECT_EQ(state.windArrowChar, 17);
 }
 
 TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {

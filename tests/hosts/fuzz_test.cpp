@@ -6,6 +6,7 @@
 
 #include "flow/run_game.h"
 #include "headless/headless_host.h"
+#include "machine/key_codes.h"
 #include "machine/program_exit.h"
 
 namespace moonbarr {
@@ -25,8 +26,10 @@ class BoundedHost : public HeadlessHost {
 
 TEST(Fuzz, RandomKeysNeverCrashOrHang) {
   const std::vector<KeyPress> alphabet = {
-      {0, 72},  {0, 80},  {0, 75},  {0, 77},  {13, 0},  {32, 0},  {0, 59},  {27, 0},
-      {'y', 0}, {'Y', 0}, {'n', 0}, {'1', 0}, {'9', 0}, {'0', 0}, {'q', 0}, {0, 68}};
+      {0, kScanUp},    {0, kScanDown},  {0, kScanLeft}, {0, kScanRight},
+      {kCodeEnter, 0}, {kCodeSpace, 0}, {0, kScanF1},   {kCodeEsc, 0},
+      {'y', 0},        {'Y', 0},        {'n', 0},       {'1', 0},
+      {'9', 0},        {'0', 0},        {'q', 0},       {0, kScanF1 + 9}};
   const std::vector<int> weights = {6, 3, 8, 8, 8, 4, 1, 1, 3, 1, 1, 2, 2, 1, 2, 1};
   std::mt19937 random(2026);
   std::discrete_distribution<int> pick(weights.begin(), weights.end());

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "machine/program_exit.h"
 
 namespace moonbarr {
 namespace {
@@ -83,6 +86,48 @@ TEST_F(Program, ExitStatusesTellHowARunEnded) {
   const Result malformed = Run("--headless --replay " + In("bad.txt"));
   EXPECT_EQ(malformed.status, 1);
   EXPECT_NE(malformed.errors.find("line 4"), std::string::npos) << malformed.errors;
+}
+
+TEST_F(Program, ErrorLinesQuoteWhatTheUserGaveAndTheTailTakesNoControlCharacters) {
+  struct Case {
+    std::string args;  // printf spells the bytes a shell cannot
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--help >/dev/full", 1, "moonbarr: cannot write to standard output: No space left"},
+      {"--version >/dev/full", 1, "moonbarr: cannot write to standard output: No space left"},
+      // A line break in the tail would give the record file a second seed.
+      {"--headless --record " + In("r.txt") + " \"$(printf 'S5\\nseed 99 ')\"", 2,
+       "moonbarr: the command tail 'S5\\nseed 99 ' holds a control character"},
+      {"--headless \"$(printf 'S\\300\\265')\"", 2,
+       "moonbarr: the command tail 'S\\xC0\\xB5' is not valid UTF-8"},
+      {"--headless --keys \"$(printf '5 \\300\\265')\"", 2,
+       "moonbarr: --keys: key '\\xC0\\xB5' is not valid UTF-8"},
+      {"--seed \"$(printf '1\\033[2J\\n2')\"", 2, "moonbarr: --seed '1\\x1B[2J\\n2': give"},
+      {"--headless --replay \"$(printf 'a\\nb\\033c')\"", 1,
+       "moonbarr: cannot read the replay file 'a\\nb\\x1Bc'"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args;
+    EXPECT_TRUE(result.errors.starts_with(c.says)) << c.args << "\n" << result.errors;
+    // One line, and a second that points to --help after a wrong command line.
+    const auto lines = std::count(result.errors.begin(), result.errors.end(), '\n');
+    EXPECT_EQ(lines, c.status == 2 ? 2 : 1) << result.errors;
+    for (const char byte : result.errors) {
+      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << result.errors;
+    }
+  }
+  EXPECT_FALSE(fs::exists(In("r.txt")));
+}
+
+TEST_F(Program, AnEmptyKeyScriptAndOneOfBlanksAreAlike) {
+  const Result empty = Run("--headless --seed 1 --keys ''");
+  const Result blanks = Run("--headless --seed 1 --keys '  '");
+  EXPECT_EQ(empty.status, kExitKeysUsedUp);
+  EXPECT_EQ(blanks.status, empty.status);
+  EXPECT_EQ(blanks.errors, empty.errors);
 }
 
 TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hosting/replay_file.h"
+#include "machine/key_codes.h"
 
 namespace moonbarr {
 namespace {
@@ -14,8 +15,8 @@ TEST(ReplayFile, WhatIsRecordedReadsBack) {
   {
     ReplayRecorder recorder;
     ASSERT_EQ(recorder.Open(path, 123456789, {2026, 12, 17, 23, 59, 1}, "/s7 x"), "");
-    for (const KeyPress key : {KeyPress{'5', 0}, KeyPress{0, 77}, KeyPress{13, 0}, KeyPress{' ', 0},
-                               KeyPress{130, 0}, KeyPress{0, 32}}) {
+    for (const KeyPress key : {KeyPress{'5', 0}, KeyPress{0, kScanRight}, KeyPress{kCodeEnter, 0},
+                               KeyPress{' ', 0}, KeyPress{130, 0}, KeyPress{0, 32}}) {
       recorder.KeyTaken(key);
     }
     // Each key is on disk as soon as it is taken.
@@ -35,7 +36,8 @@ TEST(ReplayFile, WhatIsRecordedReadsBack) {
   EXPECT_EQ(replay->clock, (CivilTime{2026, 12, 17, 23, 59, 1}));
   EXPECT_EQ(replay->tail, "/s7 x");
   EXPECT_EQ(replay->keys,
-            (std::vector<KeyPress>{{'5', 0}, {0, 77}, {13, 0}, {' ', 0}, {130, 0}, {0, 32}}));
+            (std::vector<KeyPress>{
+                {'5', 0}, {0, kScanRight}, {kCodeEnter, 0}, {' ', 0}, {130, 0}, {0, 32}}));
   std::filesystem::remove(path);
   ReplayRecorder nowhere;
   EXPECT_NE(nowhere.Open("/nonexistent-folder/r.txt", 1, {}, ""), "");
@@ -53,6 +55,10 @@ TEST(ReplayFile, MalformedFilesSayWhatIsWrong) {
       {header + good + "keys enter bogus\n", "bogus"},
       {header + good + "speed 9\n", "speed"},
       {header + "seed 1\nclock 1994-13-01T09:05:00\n", "1994-13-01"},
+      // A tail as the command line would refuse it, a key that is not UTF-8.
+      {header + good + "tail S5\x1B[2J\n", "'S5\\x1B[2J' holds a control character"},
+      {header + good + "tail S\xC0\xB5\n", "is not valid UTF-8"},
+      {header + good + "keys \xC0\xB5\n", "line 4: key '\\xC0\\xB5' is not valid UTF-8"},
   };
   for (const auto& [text, why] : cases) {
     std::string error;

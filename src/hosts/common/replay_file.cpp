@@ -1,10 +1,13 @@
 #include "hosting/replay_file.h"
 
-#include <charconv>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
+#include "hosting/command_line.h"
 #include "machine/key_script.h"
+#include "machine/utf8.h"
+#include "machine/whole_number.h"
 
 namespace moonbarr {
 
@@ -35,19 +38,21 @@ std::optional<Replay> ParseReplay(const std::string& text, std::string& error) {
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (word == "seed") {
-      std::uint32_t seed = 0;
-      const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seed);
-      if (ec != std::errc{} || end != rest.data() + rest.size() || rest.empty()) {
-        return fail("the seed '" + rest + "' is not a whole number from 0 to 4294967295");
+      constexpr auto kLargest = std::numeric_limits<std::uint32_t>::max();
+      const auto seed = WholeNumber(rest, std::uint32_t{0}, kLargest);
+      if (!seed) {
+        return fail("the seed " + Quoted(rest) + " is not a whole number from 0 to " +
+                    std::to_string(kLargest));
       }
-      replay.seed = seed;
+      replay.seed = *seed;
       haveSeed = true;
     } else if (word == "clock") {
       const auto clock = ParseCivilTime(rest);
-      if (!clock) return fail("the clock '" + rest + "' is not YYYY-MM-DDTHH:MM:SS");
+      if (!clock) return fail("the clock " + Quoted(rest) + " is not YYYY-MM-DDTHH:MM:SS");
       replay.clock = *clock;
       haveClock = true;
     } else if (word == "tail") {
+      if (const std::string why = TailError(rest); !why.empty()) return fail(why);
       replay.tail = rest;
     } else if (word == "keys") {
       std::string why;
@@ -55,7 +60,7 @@ std::optional<Replay> ParseReplay(const std::string& text, std::string& error) {
       if (!keys) return fail(why);
       replay.keys.insert(replay.keys.end(), keys->begin(), keys->end());
     } else {
-      return fail("unknown entry '" + word + "'");
+      return fail("unknown entry " + Quoted(word));
     }
   }
   if (!haveSeed) return fail("no seed");
@@ -66,11 +71,11 @@ std::optional<Replay> ParseReplay(const std::string& text, std::string& error) {
 std::string ReplayRecorder::Open(const std::string& path, std::uint32_t seed,
                                  const CivilTime& clock, const std::string& tail) {
   out_.open(path, std::ios::out | std::ios::trunc);
-  if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
+  if (!out_) return "cannot write the replay file " + Quoted(path) + ": " + std::strerror(errno);
   out_ << kHeader << "\nseed " << seed << "\nclock " << FormatCivilTime(clock) << "\ntail " << tail
        << "\n"
        << std::flush;
-  if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
+  if (!out_) return "cannot write the replay file " + Quoted(path) + ": " + std::strerror(errno);
   return "";
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "machine/utf8.h"
+
 namespace moonbarr {
 
 namespace {
@@ -20,16 +22,16 @@ struct FileCloser {
 
 std::string WritePng(const ScreenImage& image, const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return "cannot write " + path + ": " + std::strerror(errno);
+  if (!file) return "cannot write " + Quoted(path) + ": " + std::strerror(errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    return "cannot write " + path + ": out of memory";
+    return "cannot write " + Quoted(path) + ": out of memory";
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return "cannot write " + path;
+    return "cannot write " + Quoted(path);
   }
   png_init_io(png, file.get());
   // A run writes a snapshot at every key wait: quick compression beats the last kilobytes.
@@ -49,7 +51,7 @@ std::string WritePng(const ScreenImage& image, const std::string& path) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file.release()) != 0) {
-    return "cannot write " + path + ": " + std::strerror(errno);
+    return "cannot write " + Quoted(path) + ": " + std::strerror(errno);
   }
   return "";
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 #include "pictures/png.h"
 
 namespace moonbarr {
@@ -18,15 +19,18 @@ std::string Snapshots::Prepare() {
   if (!folder_.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    if (error) return "cannot create the snapshot folder " + folder_ + ": " + error.message();
+    if (error) {
+      return "cannot create the snapshot folder " + Quoted(folder_) + ": " + error.message();
+    }
     const std::string probe = folder_ + "/.moonbarr-probe";
     if (!std::ofstream(probe)) {
-      return "cannot write into the snapshot folder " + folder_ + ": " + std::strerror(errno);
+      return "cannot write into the snapshot folder " + Quoted(folder_) + ": " +
+             std::strerror(errno);
     }
     std::filesystem::remove(probe, error);
   }
   if (!screenshotPath_.empty() && !std::ofstream(screenshotPath_, std::ios::app)) {
-    return "cannot write the screenshot " + screenshotPath_ + ": " + std::strerror(errno);
+    return "cannot write the screenshot " + Quoted(screenshotPath_) + ": " + std::strerror(errno);
   }
   return "";
 }
