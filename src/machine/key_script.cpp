@@ -104,7 +104,8 @@ std::optional<KeyPress> ParseKey(std::string_view token) {
 
 }  // namespace
 
-std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std::string& error) {
+std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std::string& error,
+                                                    std::size_t maxKeys) {
   std::vector<KeyPress> keys;
   std::size_t at = 0;
   while (at < script.size()) {
@@ -122,7 +123,7 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std
     if (star != std::string_view::npos && star > 0 && star + 1 < token.size()) {
       const auto count = WholeNumber(token.substr(star + 1), 100000);
       if (!count) {
-        error = "bad repeat count in key '" + std::string(token) + "'";
+        error = "bad repeat count in key " + Quoted(token);
         return std::nullopt;
       }
       base = token.substr(0, star);
@@ -130,12 +131,23 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std
     }
     const auto key = ParseKey(base);
     if (!key) {
-      error = "unknown key '" + std::string(token) + "'";
+      error = "unknown key " + Quoted(token);
+      return std::nullopt;
+    }
+    if (static_cast<std::size_t>(repeat) > maxKeys - keys.size()) {
+      error = "more keys than a run may be given (" + std::to_string(kMaxScriptKeys) + ")";
       return std::nullopt;
     }
     keys.insert(keys.end(), static_cast<std::size_t>(repeat), *key);
   }
   return keys;
+}
+
+std::string Quoted(std::string_view text) {
+  std::size_t shown = 40;
+  if (text.size() <= shown) return "'" + std::string(text) + "'";
+  while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+  return "'" + std::string(text.substr(0, shown)) + "...'";
 }
 
 std::string KeyName(KeyPress key) {
