@@ -1,37 +1,67 @@
 #include "pictures/png.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 
 namespace moonbarr {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+// Where libpng's output goes, and why it stopped if it did.
+struct PngOutput {
+  std::FILE* file = nullptr;
+  int writeError = 0;  // errno of a failed write
+  const char* pngError = nullptr;
 };
 
-}  // namespace
+PngOutput& OutputOf(png_structp png) {
+  return *static_cast<PngOutput*>(png_get_io_ptr(png));
+}
 
-std::string WritePng(const ScreenImage& image, const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return "cannot write " + path + ": " + std::strerror(errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+void WriteData(png_structp png, png_bytep data, std::size_t length) {
+  PngOutput& output = OutputOf(png);
+  if (std::fwrite(data, 1, length, output.file) != length) {
+    output.writeError = errno;
+    png_error(png, "write failed");
+  }
+}
+
+void FlushData(png_structp png) {
+  PngOutput& output = OutputOf(png);
+  if (std::fflush(output.file) != 0) {
+    output.writeError = errno;
+    png_error(png, "write failed");
+  }
+}
+
+// libpng says nothing on standard error: an error is kept for the caller's one line.
+void OnError(png_structp png, png_const_charp message) {
+  static_cast<PngOutput*>(png_get_error_ptr(png))->pngError = message;
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// Encodes the image into the output; false if libpng stopped.
+bool Encode(const ScreenImage& image, PngOutput& output) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    return "cannot write " + path + ": out of memory";
+    output.pngError = "out of memory";
+    return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return "cannot write " + path;
+    return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &output, WriteData, FlushData);
   // A run writes a snapshot at every key wait: quick compression beats the last kilobytes.
   png_set_compression_level(png, 1);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
@@ -48,9 +78,31 @@ std::string WritePng(const ScreenImage& image, const std::string& path) {
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file.release()) != 0) {
-    return "cannot write " + path + ": " + std::strerror(errno);
-  }
+  return true;
+}
+
+}  // namespace
+
+std::string WritePng(const ScreenImage& image, const std::string& path) {
+  // The picture is written under a temporary name beside its place and renamed into it
+  // when whole, so that a full disk or a killed program never leaves half a picture.
+  const std::filesystem::path target(path);
+  const std::string temporary = (target.parent_path() / ("." + target.filename().string() + "." +
+                                                         std::to_string(getpid()) + ".part"))
+                                    .string();
+  const auto failed = [&](const std::string& why) {
+    std::remove(temporary.c_str());
+    return "cannot write " + path + ": " + why;
+  };
+  PngOutput output;
+  output.file = std::fopen(temporary.c_str(), "wb");
+  if (!output.file) return "cannot write " + path + ": " + std::strerror(errno);
+  const bool encoded = Encode(image, output);
+  const bool closed = std::fclose(output.file) == 0;
+  if (!closed && encoded) output.writeError = errno;
+  if (output.writeError != 0) return failed(std::strerror(output.writeError));
+  if (!encoded) return failed(output.pngError);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) return failed(std::strerror(errno));
   return "";
 }
 

@@ -1,32 +1,48 @@
 #include "pictures/snapshots.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "machine/program_exit.h"
 #include "pictures/png.h"
 
 namespace moonbarr {
 
+namespace {
+
+// Whether files can be made in the folder; an empty string, or the system's reason.
+std::string WhyNotWritable(const std::filesystem::path& folder) {
+  const std::string name = folder.empty() ? "." : folder.string();
+  if (access(name.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+}  // namespace
+
 Snapshots::Snapshots(std::string folder, std::string screenshotPath)
     : folder_(std::move(folder)), screenshotPath_(std::move(screenshotPath)) {}
 
 std::string Snapshots::Prepare() {
+  // Nothing is written to try: the pictures themselves are renamed into place when whole.
   if (!folder_.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error) return "cannot create the snapshot folder " + folder_ + ": " + error.message();
-    const std::string probe = folder_ + "/.moonbarr-probe";
-    if (!std::ofstream(probe)) {
-      return "cannot write into the snapshot folder " + folder_ + ": " + std::strerror(errno);
+    if (const std::string why = WhyNotWritable(folder_); !why.empty()) {
+      return "cannot write into the snapshot folder " + folder_ + ": " + why;
     }
-    std::filesystem::remove(probe, error);
   }
-  if (!screenshotPath_.empty() && !std::ofstream(screenshotPath_, std::ios::app)) {
-    return "cannot write the screenshot " + screenshotPath_ + ": " + std::strerror(errno);
+  if (!screenshotPath_.empty()) {
+    std::error_code error;
+    const std::string why =
+        std::filesystem::is_directory(screenshotPath_, error)
+            ? std::strerror(EISDIR)
+            : WhyNotWritable(std::filesystem::path(screenshotPath_).parent_path());
+    if (!why.empty()) return "cannot write the screenshot " + screenshotPath_ + ": " + why;
   }
   return "";
 }
