@@ -54,8 +54,7 @@ std::optional<Picture> Decode(const fs::path& path) {
   picture.height = image.height;
   picture.indices.resize(PNG_IMAGE_SIZE(image));
   picture.colours.resize(PNG_IMAGE_COLORMAP_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.indices.data(), 0,
-                             picture.colours.data())) {
+  if (!png_image_finish_read(&image, nullptr, picture.indices.data(), 0, picture.colours.data())) {
     return std::nullopt;
   }
   return picture;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace moonbarr {
 
@@ -81,28 +82,53 @@ bool Encode(const ScreenImage& image, PngOutput& output) {
   return true;
 }
 
+namespace fs = std::filesystem;
+
+// Only a regular file is replaced by renaming; a device or a pipe is written into.
+bool WrittenInPlace(const fs::file_status& status) {
+  return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 }  // namespace
 
+std::string WhyPngNotWritable(const std::string& path) {
+  const fs::path target(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(target, error);
+  if (fs::is_directory(status)) return std::strerror(EISDIR);
+  const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const bool writable = WrittenInPlace(status) ? access(path.c_str(), W_OK) == 0
+                                               : access(folder.c_str(), W_OK | X_OK) == 0;
+  return writable ? "" : std::strerror(errno);
+}
+
 std::string WritePng(const ScreenImage& image, const std::string& path) {
-  // The picture is written under a temporary name beside its place and renamed into it
-  // when whole, so that a full disk or a killed program never leaves half a picture.
-  const std::filesystem::path target(path);
-  const std::string temporary = (target.parent_path() / ("." + target.filename().string() + "." +
-                                                         std::to_string(getpid()) + ".part"))
-                                    .string();
+  // A link keeps pointing at its file, which is replaced.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  const bool inPlace = WrittenInPlace(status);
+  fs::path target = fs::exists(status) ? fs::canonical(path, error) : fs::path(path);
+  if (target.empty()) target = path;
+  const std::string written =
+      inPlace ? path
+              : (target.parent_path() /
+                 ("." + target.filename().string() + "." + std::to_string(getpid()) + ".part"))
+                    .string();
   const auto failed = [&](const std::string& why) {
-    std::remove(temporary.c_str());
+    if (!inPlace) std::remove(written.c_str());
     return "cannot write " + path + ": " + why;
   };
   PngOutput output;
-  output.file = std::fopen(temporary.c_str(), "wb");
+  output.file = std::fopen(written.c_str(), "wb");
   if (!output.file) return "cannot write " + path + ": " + std::strerror(errno);
   const bool encoded = Encode(image, output);
   const bool closed = std::fclose(output.file) == 0;
   if (!closed && encoded) output.writeError = errno;
   if (output.writeError != 0) return failed(std::strerror(output.writeError));
   if (!encoded) return failed(output.pngError);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) return failed(std::strerror(errno));
+  if (!inPlace && std::rename(written.c_str(), target.c_str()) != 0) {
+    return failed(std::strerror(errno));
+  }
   return "";
 }
 

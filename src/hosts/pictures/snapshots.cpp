@@ -1,27 +1,12 @@
 #include "pictures/snapshots.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "machine/program_exit.h"
 #include "pictures/png.h"
 
 namespace moonbarr {
-
-namespace {
-
-// Whether files can be made in the folder; an empty string, or the system's reason.
-std::string WhyNotWritable(const std::filesystem::path& folder) {
-  const std::string name = folder.empty() ? "." : folder.string();
-  if (access(name.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-  return "";
-}
-
-}  // namespace
 
 Snapshots::Snapshots(std::string folder, std::string screenshotPath)
     : folder_(std::move(folder)), screenshotPath_(std::move(screenshotPath)) {}
@@ -32,17 +17,14 @@ std::string Snapshots::Prepare() {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error) return "cannot create the snapshot folder " + folder_ + ": " + error.message();
-    if (const std::string why = WhyNotWritable(folder_); !why.empty()) {
+    if (const std::string why = WhyPngNotWritable(folder_ + "/0001.png"); !why.empty()) {
       return "cannot write into the snapshot folder " + folder_ + ": " + why;
     }
   }
   if (!screenshotPath_.empty()) {
-    std::error_code error;
-    const std::string why =
-        std::filesystem::is_directory(screenshotPath_, error)
-            ? std::strerror(EISDIR)
-            : WhyNotWritable(std::filesystem::path(screenshotPath_).parent_path());
-    if (!why.empty()) return "cannot write the screenshot " + screenshotPath_ + ": " + why;
+    if (const std::string why = WhyPngNotWritable(screenshotPath_); !why.empty()) {
+      return "cannot write the screenshot " + screenshotPath_ + ": " + why;
+    }
   }
   return "";
 }
