@@ -29,7 +29,7 @@ class LineReader {
   Result Next(std::string& line) {
     line.clear();
     int c = 0;
-    while ((c = std::getc(file_)) != EOF) {
+    while ((c = getc_unlocked(file_)) != EOF) {
       if (++bytes_ > kMaxReplayBytes) return Result::kTooLarge;
       if (c == '\n') break;
       if (line.size() == kMaxReplayLine) return Result::kTooLong;
