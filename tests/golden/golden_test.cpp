@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
+
+#include "support/files.h"
 
 namespace moonbarr {
 namespace {
@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 const fs::path kGolden = MOONBARR_GOLDEN_DIR;
 const fs::path kResults = MOONBARR_GOLDEN_RESULTS;
-
-std::string Read(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 // An indexed picture as the program writes it.
 struct Picture {
@@ -136,7 +129,7 @@ TEST_P(Golden, SnapshotsMatchTheCommittedPictures) {
                               (results / "stderr.txt").string() + "'";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
-      << replay << " does not play to a normal end: " << Read(results / "stderr.txt");
+      << replay << " does not play to a normal end: " << test::ReadFile(results / "stderr.txt");
 
   std::vector<fs::path> pictures;
   for (const auto& entry : fs::directory_iterator(kGolden / name)) {
@@ -148,7 +141,7 @@ TEST_P(Golden, SnapshotsMatchTheCommittedPictures) {
     const fs::path made = snapshots / golden.filename();
     if (!fs::exists(made)) {
       ADD_FAILURE() << "the replay " << replay << " made no " << golden.filename();
-    } else if (Read(golden) != Read(made)) {
+    } else if (test::ReadFile(golden) != test::ReadFile(made)) {
       ADD_FAILURE() << Compare(golden, made, results);
     }
   }

@@ -22,6 +22,7 @@
 #include "hosting/replay_file.h"
 #include "machine/key_script.h"
 #include "machine/program_exit.h"
+#include "support/files.h"
 
 extern char** environ;
 
@@ -51,19 +52,8 @@ void ExpectRunEnds(const std::vector<KeyPress>& keys, const RunConfig& config,
       << what << " seed " << config.seed << " ended with " << status;
 }
 
-class Fuzz : public ::testing::Test {
+class Fuzz : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonbarr-fuzz-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
   std::mt19937 random_{2026};
   std::size_t Below(std::size_t n) { return random_() % n; }
   template <typename T>
@@ -99,10 +89,7 @@ TEST_F(Fuzz, MutatedReplayFilesAreReadOrRefusedInOneLine) {
       ASSERT_EQ(recorder.KeyTaken(ParseKeyScript(key, error)->front()), "");
     }
   }
-  std::ifstream file(recorded, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string original = text.str();
+  const std::string original = test::ReadFile(recorded);
   const std::size_t header = original.find('\n') + 1;
 
   const std::vector<std::string> pieces = {
@@ -248,22 +235,19 @@ TEST_F(Fuzz, RandomCommandLinesEndWithADocumentedStatus) {
 
     std::string line;
     for (std::size_t i = 1; i < args.size(); ++i) line += " '" + args[i] + "'";
-    std::ifstream said(errors, std::ios::binary);
-    std::stringstream text;
-    text << said.rdbuf();
-    ASSERT_TRUE(WIFEXITED(raw)) << line << "\n" << text.str();
+    const std::string said = test::ReadFile(errors);
+    ASSERT_TRUE(WIFEXITED(raw)) << line << "\n" << said;
     const int status = WEXITSTATUS(raw);
-    EXPECT_TRUE(status >= 0 && status <= 3) << line << " ended with " << status << "\n"
-                                            << text.str();
+    EXPECT_TRUE(status >= 0 && status <= 3) << line << " ended with " << status << "\n" << said;
     // Standard error holds the program's own lines only.
-    std::istringstream lines(text.str());
+    std::istringstream lines(said);
     int count = 0;
-    for (std::string said; std::getline(lines, said); ++count) {
-      EXPECT_TRUE(said.starts_with("moonbarr: ") || said.starts_with("Try 'moonbarr --help'"))
+    for (std::string one; std::getline(lines, one); ++count) {
+      EXPECT_TRUE(one.starts_with("moonbarr: ") || one.starts_with("Try 'moonbarr --help'"))
           << line << "\n"
-          << text.str();
+          << said;
     }
-    EXPECT_LE(count, 2) << line << "\n" << text.str();
+    EXPECT_LE(count, 2) << line << "\n" << said;
   }
 }
 

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "machine/graphics_services.h"
 #include "pictures/png.h"
+#include "support/files.h"
 #include "support/test_machine.h"
 
 namespace moonbarr {
@@ -41,35 +41,29 @@ TEST(Screenshots, AreIndexedPngsWhoseIndicesAreTheAttributes) {
   EXPECT_NE(WritePng(CaptureScreen(), "/nonexistent-folder/x.png"), "");
 }
 
+using PictureFiles = test::FolderTest;
+
 // A picture appears whole or not at all: it is renamed into place, and only a regular file
 // is replaced so; a link keeps its place, a pipe or a device is written into.
-TEST(Screenshots, AreWrittenWholeAndReplaceOnlyRegularFiles) {
+TEST_F(PictureFiles, AreWrittenWholeAndReplaceOnlyRegularFiles) {
   namespace fs = std::filesystem;
   test::TestMachine machine;
   const ScreenImage image = CaptureScreen();
-  const fs::path dir = fs::temp_directory_path() / "moonbarr-png-places";
-  fs::remove_all(dir);
+  const fs::path dir = dir_;
   fs::create_directories(dir / "folder");
-  const auto read = [](const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-  };
-
   ASSERT_EQ(WritePng(image, (dir / "shot.png").string()), "");
-  const std::string png = read(dir / "shot.png");
+  const std::string png = test::ReadFile(dir / "shot.png");
   EXPECT_TRUE(png.starts_with("\x89PNG"));
 
   std::ofstream(dir / "target.png") << "old";
   fs::create_symlink("target.png", dir / "link.png");
   ASSERT_EQ(WritePng(image, (dir / "link.png").string()), "");
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  EXPECT_EQ(read(dir / "target.png"), png);
+  EXPECT_EQ(test::ReadFile(dir / "target.png"), png);
 
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::string piped;
-  std::thread reader([&] { piped = read(dir / "pipe"); });
+  std::thread reader([&] { piped = test::ReadFile(dir / "pipe"); });
   EXPECT_EQ(WhyPngNotWritable((dir / "pipe").string()), "");
   EXPECT_EQ(WritePng(image, (dir / "pipe").string()), "");
   reader.join();

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/files.h"
 
 namespace moonbarr {
 namespace {
@@ -17,17 +18,8 @@ struct Result {
   std::string errors;
 };
 
-class Program : public ::testing::Test {
+class Program : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonbarr-program-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs moonbarr with the arguments (already quoted for the shell), after the shell
   // commands of before (which may limit the run).
   Result Run(const std::string& args, const std::string& before = "") {
@@ -35,25 +27,17 @@ class Program : public ::testing::Test {
     const std::string command =
         "(" + before + std::string(MOONBARR_BINARY) + " " + args + ") 2>" + errors;
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(errors)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(errors)};
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
   // Every file of a folder, by name.
   static std::vector<std::pair<std::string, std::string>> Files(const fs::path& folder) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      files.emplace_back(entry.path().filename().string(), Read(entry.path()));
+      files.emplace_back(entry.path().filename().string(), test::ReadFile(entry.path()));
     }
     std::sort(files.begin(), files.end());
     return files;
   }
-  fs::path dir_;
 };
 
 const char* kSeries = "'5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space'";
@@ -94,7 +78,8 @@ TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
   const auto first = Files(dir_ / "a");
   EXPECT_GT(first.size(), 60U);
   EXPECT_EQ(first, Files(dir_ / "b"));
-  EXPECT_EQ(Read(In("a.png")), first.back().second);  // the screenshot is the last snapshot
+  EXPECT_EQ(test::ReadFile(In("a.png")),
+            first.back().second);  // the screenshot is the last snapshot
   EXPECT_EQ(first.front().first, "0001.png");
 
   // Another date shows on the statistics screens only.
@@ -112,7 +97,7 @@ TEST_F(Program, AKeyScriptThatRunsOutSavesTheScreen) {
   EXPECT_NE(result.errors.find(In("out.png")), std::string::npos) << result.errors;
   const auto snapshots = Files(dir_ / "s");
   ASSERT_EQ(snapshots.size(), 3U);  // the speed question, the first turn, the second turn
-  EXPECT_EQ(Read(In("out.png")), snapshots.back().second);
+  EXPECT_EQ(test::ReadFile(In("out.png")), snapshots.back().second);
 }
 
 TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
@@ -120,7 +105,7 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
                 kSeries + " --snapshots " + In("played") + " S7")
                 .status,
             0);
-  const std::string record = Read(In("series.txt"));
+  const std::string record = test::ReadFile(In("series.txt"));
   EXPECT_NE(record.find("seed 77\nclock 1994-03-01T09:05:00\ntail S7\n"), std::string::npos);
   ASSERT_EQ(
       Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
@@ -202,7 +187,8 @@ TEST_F(Program, FilesUnderAbuse) {
     }
   }
   // The replay that was to be overwritten is whole.
-  EXPECT_EQ(Read(In("replay.txt")), "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n");
+  EXPECT_EQ(test::ReadFile(In("replay.txt")),
+            "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n");
 }
 
 }  // namespace

@@ -2,40 +2,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "hosting/replay_file.h"
 #include "machine/key_script.h"
+#include "support/files.h"
 
 namespace moonbarr {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ReplayFile : public ::testing::Test {
+class ReplayFile : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonbarr-replay-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& text, const std::string& name = "replay.txt") {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
 };
 
 const std::string kHeader = "moonbarr-replay 1\n";
@@ -49,11 +32,12 @@ TEST_F(ReplayFile, WhatIsRecordedReadsBack) {
     ASSERT_EQ(recorder.Open(path, 123456789, {2026, 12, 17, 23, 59, 1}, "/s7 x"), "");
     for (const KeyPress key : keys) ASSERT_EQ(recorder.KeyTaken(key), "");
     // Each key is on disk as soon as it is taken.
-    EXPECT_NE(Read(path).find("keys scan:32\n"), std::string::npos);
+    EXPECT_NE(test::ReadFile(path).find("keys scan:32\n"), std::string::npos);
     EXPECT_EQ(recorder.Close(), "");
   }
   // The fixed first line, then the behaviour the series was played with.
-  EXPECT_TRUE(Read(path).starts_with("moonbarr-replay 1\nbehaviour 1\n")) << Read(path);
+  EXPECT_TRUE(test::ReadFile(path).starts_with("moonbarr-replay 1\nbehaviour 1\n"))
+      << test::ReadFile(path);
   std::string error;
   const auto replay = ReadReplayFile(path, error);
   ASSERT_TRUE(replay) << error;
