@@ -4,13 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "flow/run_game.h"
 #include "headless/headless_host.h"
 #include "hosting/command_line.h"
+#include "hosting/file_clash.h"
 #include "hosting/replay_file.h"
 #include "hosting/stop_signal.h"
 #include "machine/key_script.h"
@@ -74,6 +73,8 @@ int main(int argc, char** argv) {
   if (line->help) return Show(UsageText());
   if (line->version) return Show("moonbarr " MOONBARR_VERSION "\n");
 
+  if (error = FindFileClash(*line); !error.empty()) return UsageError(error);
+
   std::vector<KeyPress> keys;
   if (line->keys) {
     const auto parsed = ParseKeyScript(*line->keys, error);
@@ -87,12 +88,8 @@ int main(int argc, char** argv) {
       line->seed ? *line->seed : static_cast<std::uint32_t>(MicrosecondsOfDay(config.clock));
   config.commandTail = line->tail;
   if (!line->replay.empty()) {
-    std::ifstream file(line->replay, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    if (!file) return CannotRun("cannot read the replay file " + Quoted(line->replay));
-    const auto replay = ParseReplay(text.str(), error);
-    if (!replay) return CannotRun(Quoted(line->replay) + ": " + error);
+    const auto replay = ReadReplayFile(line->replay, error);
+    if (!replay) return CannotRun(error);
     config.seed = replay->seed;
     config.clock = replay->clock;
     config.commandTail = replay->tail;
@@ -103,7 +100,11 @@ int main(int argc, char** argv) {
   ReplayRecorder recorder;
   const auto openRecord = [&] {
     if (line->record.empty()) return std::string();
-    config.keyObserver = [&recorder](KeyPress key) { recorder.KeyTaken(key); };
+    config.keyObserver = [&recorder](KeyPress key) {
+      if (const std::string failed = recorder.KeyTaken(key); !failed.empty()) {
+        throw ProgramExit(kExitCannotRun, "moonbarr: " + failed);
+      }
+    };
     return recorder.Open(line->record, config.seed, config.clock, config.commandTail);
   };
 
@@ -115,10 +116,10 @@ int main(int argc, char** argv) {
     if (!error.empty()) return CannotRun(error);
     const GameEnd end = RunGame(host, config);
     if (!end.message.empty()) std::cerr << end.message << "\n";
-    if (end.status != kExitNormal) return end.status;
-    error = host.Finish();
+    error = recorder.Close();
+    if (error.empty() && end.status == kExitNormal) error = host.Finish();
     if (!error.empty()) return CannotRun(error);
-    return kExitNormal;
+    return end.status;
   }
 
   SdlOptions options;
@@ -133,5 +134,7 @@ int main(int argc, char** argv) {
   if (error.empty()) error = openRecord();
   if (!error.empty()) return CannotRun(error);
   config.toneSink = &host;
-  return host.Run([&] { return RunGame(host, config); });
+  const int status = host.Run([&] { return RunGame(host, config); });
+  error = recorder.Close();
+  return error.empty() ? status : CannotRun(error);
 }

@@ -90,7 +90,8 @@ std::optional<KeyPress> ParseKey(std::string_view token) {
 
 }  // namespace
 
-std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std::string& error) {
+std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std::string& error,
+                                                    std::size_t maxKeys) {
   std::vector<KeyPress> keys;
   std::size_t at = 0;
   while (at < script.size()) {
@@ -103,7 +104,7 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std
     const std::string_view token = script.substr(at, end - at);
     at = end;
     if (!IsValidUtf8(token)) {
-      error = "key " + Quoted(token) + " is not valid UTF-8";
+      error = "key " + Quoted(token, kQuotedPiece) + " is not valid UTF-8";
       return std::nullopt;
     }
     std::string_view base = token;
@@ -112,7 +113,7 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std
     if (star != std::string_view::npos && star > 0 && star + 1 < token.size()) {
       const auto count = WholeNumber(token.substr(star + 1), 0, 100000);
       if (!count) {
-        error = "bad repeat count in key " + Quoted(token);
+        error = "bad repeat count in key " + Quoted(token, kQuotedPiece);
         return std::nullopt;
       }
       base = token.substr(0, star);
@@ -120,7 +121,11 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view script, std
     }
     const auto key = ParseKey(base);
     if (!key) {
-      error = "unknown key " + Quoted(token);
+      error = "unknown key " + Quoted(token, kQuotedPiece);
+      return std::nullopt;
+    }
+    if (static_cast<std::size_t>(repeat) > maxKeys - keys.size()) {
+      error = "more keys than a run may be given (" + std::to_string(kMaxScriptKeys) + ")";
       return std::nullopt;
     }
     keys.insert(keys.end(), static_cast<std::size_t>(repeat), *key);

@@ -57,12 +57,16 @@ bool IsControlCharacter(char32_t ch) {
   return ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
 }
 
-std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text, std::size_t shownBytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string quoted = "'";
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     const auto ch = NextCharacter(text, at);
+    if (at > shownBytes) {
+      quoted += "...";
+      break;
+    }
     if (ch && !IsControlCharacter(*ch)) {
       if (*ch == '\'' || *ch == '\\') quoted += '\\';
       quoted.append(text.substr(start, at - start));

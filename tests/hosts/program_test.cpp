@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/files.h"
 
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 namespace {
@@ -20,41 +22,26 @@ struct Result {
   std::string errors;
 };
 
-class Program : public ::testing::Test {
+class Program : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonbarr-program-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs moonbarr with the arguments (already quoted for the shell).
-  Result Run(const std::string& args) {
+  // Runs moonbarr with the arguments (already quoted for the shell), after the shell
+  // commands of before (which may limit the run).
+  Result Run(const std::string& args, const std::string& before = "") {
     const std::string errors = (dir_ / "stderr.txt").string();
-    const std::string command = std::string(MOONBARR_BINARY) + " " + args + " 2>" + errors;
+    const std::string command =
+        "(" + before + std::string(MOONBARR_BINARY) + " " + args + ") 2>" + errors;
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(errors)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(errors)};
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
   // Every file of a folder, by name.
   static std::vector<std::pair<std::string, std::string>> Files(const fs::path& folder) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      files.emplace_back(entry.path().filename().string(), Read(entry.path()));
+      files.emplace_back(entry.path().filename().string(), test::ReadFile(entry.path()));
     }
     std::sort(files.begin(), files.end());
     return files;
   }
-  fs::path dir_;
 };
 
 const char* kSeries = "'5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space'";
@@ -137,7 +124,8 @@ TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
   const auto first = Files(dir_ / "a");
   EXPECT_GT(first.size(), 60U);
   EXPECT_EQ(first, Files(dir_ / "b"));
-  EXPECT_EQ(Read(In("a.png")), first.back().second);  // the screenshot is the last snapshot
+  EXPECT_EQ(test::ReadFile(In("a.png")),
+            first.back().second);  // the screenshot is the last snapshot
   EXPECT_EQ(first.front().first, "0001.png");
 
   // Another date shows on the statistics screens only.
@@ -155,7 +143,7 @@ TEST_F(Program, AKeyScriptThatRunsOutSavesTheScreen) {
   EXPECT_NE(result.errors.find(In("out.png")), std::string::npos) << result.errors;
   const auto snapshots = Files(dir_ / "s");
   ASSERT_EQ(snapshots.size(), 3U);  // the speed question, the first turn, the second turn
-  EXPECT_EQ(Read(In("out.png")), snapshots.back().second);
+  EXPECT_EQ(test::ReadFile(In("out.png")), snapshots.back().second);
 }
 
 TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
@@ -163,11 +151,90 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
                 kSeries + " --snapshots " + In("played") + " S7")
                 .status,
             0);
-  const std::string record = Read(In("series.txt"));
+  const std::string record = test::ReadFile(In("series.txt"));
   EXPECT_NE(record.find("seed 77\nclock 1994-03-01T09:05:00\ntail S7\n"), std::string::npos);
   ASSERT_EQ(
       Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
   EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "replayed"));
+
+  // The same file as an editor on another system saves it.
+  std::string crlf = "\xEF\xBB\xBF";
+  for (const char c : record) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::ofstream(In("crlf.txt"), std::ios::binary) << crlf;
+  ASSERT_EQ(Run("--headless --replay " + In("crlf.txt") + " --snapshots " + In("crlf")).status, 0);
+  EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "crlf"));
+}
+
+// What a user can do wrong with files, and what the program says: one line naming the file
+// and the reason, a documented status, and no file left half written or made for nothing.
+TEST_F(Program, FilesUnderAbuse) {
+  // No file may grow beyond 512 bytes (or 2 kB), as on a disk that fills up.
+  const std::string smallDisk = "ulimit -f 1; trap '' XFSZ; ";
+  const std::string smallDisk4 = "ulimit -f 4; trap '' XFSZ; ";
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(In("replay.txt")) << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n";
+  std::string tooMany;
+  for (int i = 0; i < 11; ++i) tooMany += "5*100000 ";
+  struct Case {
+    std::string args;
+    std::string before;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      // The recording fills the disk in the middle of the series.
+      {"--headless --seed 1 --keys " + std::string(kSeries) + " --record " + In("r.txt"), smallDisk,
+       1, "cannot write the replay file " + Quoted(In("r.txt")) + ": File too large"},
+      {"--headless --seed 1 --keys esc --record /dev/full", "", 1,
+       "cannot write the replay file '/dev/full': No space left on device"},
+      {"--headless --seed 1 --keys '5 esc space' --snapshots " + In("s"), smallDisk4, 1,
+       "cannot write " + Quoted(In("s") + "/0001.png") + ": File too large"},
+      {"--headless --seed 1 --keys '5 esc space' --screenshot " + In("shot.png"), smallDisk4, 1,
+       "cannot write " + Quoted(In("shot.png")) + ": File too large"},
+      {"--headless --screenshot " + In("folder"), "", 1,
+       "cannot write the screenshot " + Quoted(In("folder")) + ": Is a directory"},
+      // The screenshot is not made before the run: a run that cannot start leaves none.
+      {"--headless --replay " + In("missing.txt") + " --screenshot " + In("shot.png"), "", 1,
+       "cannot read the replay file " + Quoted(In("missing.txt")) + ": No such file or directory"},
+      {"--headless --replay " + In("folder"), "", 1,
+       "cannot read the replay file " + Quoted(In("folder")) + ": Is a directory"},
+      {"--headless --replay /dev/zero", "", 1, "'/dev/zero': not a moonbarr replay file"},
+      {"--headless --keys '" + tooMany + "'", "", 2,
+       "--keys: more keys than a run may be given (1000000)"},
+      // Two names for one file.
+      {"--headless --keys esc --record " + In("x.png") + " --screenshot " + In("folder/../x.png"),
+       "", 2, "are the same file"},
+      {"--headless --replay " + In("replay.txt") + " --screenshot " + In("replay.txt"), "", 2,
+       "--replay " + Quoted(In("replay.txt")) + " and --screenshot " + Quoted(In("replay.txt")) +
+           " are the same file"},
+      {"--headless --keys esc --snapshots " + In("s") + " --screenshot " + In("s/0002.png"), "", 2,
+       "is one of the snapshots that --snapshots " + Quoted(In("s")) + " will hold"},
+      {"--headless --keys esc --snapshots " + In("folder") + " --record " + In("folder/"), "", 2,
+       "is the --snapshots folder"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.args, c.before);
+    EXPECT_EQ(result.status, c.status) << c.args << "\n" << result.errors;
+    EXPECT_TRUE(result.errors.starts_with("moonbarr: ")) << result.errors;
+    EXPECT_NE(result.errors.substr(0, result.errors.find('\n')).find(c.says), std::string::npos)
+        << c.args << "\n"
+        << result.errors;
+    // One line; a wrong command line adds the pointer to --help.
+    const auto lines = std::count(result.errors.begin(), result.errors.end(), '\n');
+    EXPECT_EQ(lines, c.status == 2 ? 2 : 1) << result.errors;
+    // Nothing half written, no placeholder, no temporary file left behind.
+    EXPECT_FALSE(fs::exists(In("shot.png"))) << c.args;
+    EXPECT_FALSE(fs::exists(In("x.png"))) << c.args;
+    if (fs::exists(In("s"))) {
+      EXPECT_TRUE(fs::is_empty(In("s"))) << c.args;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+  // The replay that was to be overwritten is whole.
+  EXPECT_EQ(test::ReadFile(In("replay.txt")),
+            "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n");
 }
 
 }  // namespace

@@ -56,6 +56,30 @@ TEST(KeyScript, AMalformedTokenIsNamed) {
   }
 }
 
+TEST(KeyScript, ARunIsGivenABoundedNumberOfKeys) {
+  std::string script;
+  for (int i = 0; i < 10; ++i) script += "5*100000 ";
+  std::string error;
+  EXPECT_EQ(ParseKeyScript(script, error)->size(), kMaxScriptKeys);
+  EXPECT_FALSE(ParseKeyScript(script + "esc", error));
+  EXPECT_EQ(error, "more keys than a run may be given (1000000)");
+  EXPECT_TRUE(ParseKeyScript("esc*2", error, 2));
+  EXPECT_FALSE(ParseKeyScript("esc*2 x", error, 2));
+}
+
+TEST(KeyScript, ALongTokenIsNamedByItsBeginning) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(100000, 'x'), "unknown key '" + std::string(40, 'x') + "...'"},
+      {std::string(39, 'x') + "\xC3\xA9\xC3\xA9", "unknown key '" + std::string(39, 'x') + "...'"},
+      {"x*" + std::string(100, '9'), "bad repeat count in key 'x*" + std::string(38, '9') + "...'"},
+  };
+  for (const auto& [script, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(script, error));
+    EXPECT_EQ(error, message);
+  }
+}
+
 TEST(KeyScript, KeyNamesReadBackAsTheSameKeys) {
   for (int code = 1; code < 256; ++code) {
     const KeyPress key{static_cast<std::uint8_t>(code), 0};

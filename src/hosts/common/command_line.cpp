@@ -112,9 +112,9 @@ std::span<const Option> Options() {
 std::string TailError(std::string_view tail) {
   for (std::size_t at = 0; at < tail.size();) {
     const auto ch = NextCharacter(tail, at);
-    if (!ch) return "the command tail " + Quoted(tail) + " is not valid UTF-8";
+    if (!ch) return "the command tail " + Quoted(tail, kQuotedPiece) + " is not valid UTF-8";
     if (IsControlCharacter(*ch)) {
-      return "the command tail " + Quoted(tail) + " holds a control character";
+      return "the command tail " + Quoted(tail, kQuotedPiece) + " holds a control character";
     }
   }
   return "";

@@ -20,9 +20,15 @@ bool IsValidUtf8(std::string_view text);
 // C0 and C1 control characters and DEL.
 bool IsControlCharacter(char32_t ch);
 
+// How much of a text an error line shows: a whole path, and the beginning of a piece of a
+// script or a file, enough to recognise it.
+inline constexpr std::size_t kQuotedWhole = 4096;
+inline constexpr std::size_t kQuotedPiece = 40;
+
 // The text in single quotes for an error line: control characters, invalid UTF-8, quotes and
 // backslashes are escaped (\n, \t, \r, \', \\, \xNN for the other bytes), so whatever a user
-// gives prints as one harmless line.
-std::string Quoted(std::string_view text);
+// gives prints as one harmless line; beyond shownBytes it is cut before a whole character and
+// ends in "...".
+std::string Quoted(std::string_view text, std::size_t shownBytes = kQuotedWhole);
 
 }  // namespace moonbarr
