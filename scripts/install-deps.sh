@@ -7,8 +7,9 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libbenchmark-dev
-  # the end-to-end test of the window: a virtual display, typed keys, a window capture
-  xvfb xdotool x11-apps
+  # the end-to-end test of the window: a virtual display, typed keys, a window capture and
+  # its properties
+  xvfb xdotool x11-apps x11-utils
 )
 
 missing=()

@@ -18,7 +18,8 @@ struct FileCloser {
 
 }  // namespace
 
-std::string WritePng(const ScreenImage& image, const std::string& path) {
+std::string WritePng(const ScreenImage& image, const std::string& path,
+                     std::optional<std::uint8_t> transparent) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return "cannot write " + path + ": " + std::strerror(errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -42,6 +43,12 @@ std::string WritePng(const ScreenImage& image, const std::string& path) {
     palette[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b};
   }
   png_set_PLTE(png, info, palette.data(), 16);
+  std::array<png_byte, 16> alpha{};
+  if (transparent) {
+    alpha.fill(255);
+    alpha[*transparent & 15U] = 0;
+    png_set_tRNS(png, info, alpha.data(), 16, nullptr);
+  }
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
     png_write_row(png, &image.indices[static_cast<std::size_t>(y) * image.width]);
