@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "flow/run_game.h"
+#include "game/start_up.h"
 #include "headless/headless_host.h"
 #include "hosting/command_line.h"
 #include "hosting/replay_file.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     return kExitNormal;
   }
   if (line->version) {
-    std::cout << "moonbarr " << MOONBARR_VERSION << "\n";
+    std::cout << "moonbarr " << MOONBARR_VERSION << "\nThe game it plays is Moonbarr VGA "
+              << kGameVersion << ", the version its title screen shows.\n";
     return kExitNormal;
   }
 

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "battlefield/battlefield.h"
+#include "game/start_up.h"
 #include "machine/graphics_services.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -55,13 +56,10 @@ constexpr double kBarrelLength = 270;
 constexpr double kBarrelHalfWidth = 34;
 constexpr int kGunColour = 4;
 
-// The crescent: a bright disc cut by a dark one to its right, in the battlefield's
-// proportions for the first game.
+// The crescent of the first game, three times the battlefield's size.
+constexpr double kMoonScale = 3;
 constexpr double kMoonX = 680;
 constexpr double kMoonY = 740;
-constexpr double kMoonRadius = 210;
-constexpr double kShadowRadius = kMoonRadius * 78 / 70;
-constexpr double kShadowOffset = kMoonRadius * 44 / 70;
 
 // Below this size a star's pixel would be a blot.
 constexpr int kSmallestStarrySize = 32;
@@ -70,10 +68,11 @@ void DrawSky(int size) {
   if (size >= kSmallestStarrySize) {
     for (const Star& star : kStars) SetPoint(star.x, star.y, star.colour);
   }
-  Circle(kMoonX, kMoonY, kMoonRadius, 3);
+  Circle(kMoonX, kMoonY, kMoonScale * kMoonRadius, 3);
   FloodFill(kMoonX, kMoonY, 3, 3);
-  Circle(kMoonX + kShadowOffset, kMoonY, kShadowRadius, 0);
-  FloodFill(kMoonX + kShadowOffset, kMoonY, 0, 0);
+  const double shadowX = kMoonX + kMoonScale * kFirstMoonShadowOffset;
+  Circle(shadowX, kMoonY, kMoonScale * kMoonShadowRadius, 0);
+  FloodFill(shadowX, kMoonY, 0, 0);
 }
 
 // The turret's lower half sinks into the ground, which is drawn over it.

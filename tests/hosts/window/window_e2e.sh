@@ -8,6 +8,8 @@ compare=$2
 for tool in xvfb-run xdotool xwd xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
 done
+# A package build's chroot may have the tools but no way to start a display.
+xvfb-run -a true >/dev/null 2>&1 || { echo "skipped: no X server can be started" >&2; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOONBARR=$moonbarr COMPARE=$compare WORK=$work
