@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "flow/run_game.h"
+#include "game/start_up.h"
 #include "headless/headless_host.h"
 #include "hosting/command_line.h"
 #include "hosting/file_clash.h"
@@ -71,7 +72,10 @@ int main(int argc, char** argv) {
   const auto line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!line) return UsageError(error);
   if (line->help) return Show(UsageText());
-  if (line->version) return Show("moonbarr " MOONBARR_VERSION "\n");
+  if (line->version) {
+    return Show("moonbarr " MOONBARR_VERSION "\nThe game it plays is Moonbarr VGA " +
+                std::string(kGameVersion) + ", the version its title screen shows.\n");
+  }
 
   if (error = FindFileClash(*line); !error.empty()) return UsageError(error);
 

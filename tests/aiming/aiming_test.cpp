@@ -4,7 +4,6 @@
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
 #include "game/start_up.h"
-#include "machine/font.h"
 #include "machine/program_exit.h"
 #include "machine/text_services.h"
 #include "support/screen_reader.h"
@@ -56,8 +55,7 @@ TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
     EXPECT_EQ(TextAt(2, 37, 6), wind < 0 ? " 7 mph" : "50 mph");
     EXPECT_TRUE(ColouredAt(2, 37, 6, 9));
     const test::Cell arrow = test::CellAt(3, 39);
-    EXPECT_EQ(kFontGlyphs[static_cast<std::size_t>(arrow.character)],
-              kFontGlyphs[wind < 0 ? 17U : 16U]);
+    EXPECT_EQ(arrow.character, wind < 0 ? 17 : 16);
     EXPECT_EQ(arrow.foreground, 9);
     EXPECT_EQ(TextAt(5, 3, 13), "Game  3      ");
     EXPECT_TRUE(ColouredAt(5, 3, 5, 6) && ColouredAt(5, 8, 8, 2) && ColouredAt(5, 16, 4, 4));
@@ -65,8 +63,7 @@ TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
     EXPECT_TRUE(ColouredAt(5, 20, 29, 6) && ColouredAt(5, 49, 2, 3) && ColouredAt(5, 51, 20, 6) &&
                 ColouredAt(5, 71, 3, 4) && ColouredAt(5, 74, 5, 6));
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(kFontGlyphs[static_cast<std::size_t>(test::CellAt(5, 16 + i).character)],
-                kFontGlyphs[static_cast<std::size_t>(24 + i)]);
+      EXPECT_EQ(test::CellAt(5, 16 + i).character, 24 + i);
     }
   }
 }

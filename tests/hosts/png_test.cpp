@@ -90,5 +90,24 @@ TEST_F(PictureFiles, AreWrittenWholeAndReplaceOnlyRegularFiles) {
   fs::remove_all(dir);
 }
 
+TEST(Screenshots, OneIndexCanBeTransparent) {
+  test::TestMachine machine;
+  SetGraphicsScreen();
+  SetPoint(3, 2, 15);
+  const auto path = (std::filesystem::temp_directory_path() / "moonbarr-clear-test.png").string();
+  ASSERT_EQ(WritePng(CaptureScreen(), path, 0), "");
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(pixels[3], 0);                        // colour 0 at (0, 0)
+  EXPECT_EQ(pixels[(2 * 640 + 3) * 4 + 3], 255);  // colour 15 at (3, 2)
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace moonbarr

@@ -46,6 +46,13 @@ class Program : public test::FolderTest {
 
 const char* kSeries = "'5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space'";
 
+TEST_F(Program, VersionNamesTheProgramAndTheGameItPlays) {
+  ASSERT_EQ(Run("--version >" + In("version.txt")).status, 0);
+  const std::string out = test::ReadFile(In("version.txt"));
+  EXPECT_EQ(out.rfind("moonbarr " MOONBARR_VERSION "\n", 0), 0U) << out;
+  EXPECT_NE(out.find("Moonbarr VGA 4.5,"), std::string::npos) << out;
+}
+
 TEST_F(Program, ExitStatusesTellHowARunEnded) {
   struct Case {
     std::string args;

@@ -52,7 +52,7 @@ void OnError(png_structp png, png_const_charp message) {
 void OnWarning(png_structp, png_const_charp) {}
 
 // Encodes the image into the output; false if libpng stopped.
-bool Encode(const ScreenImage& image, PngOutput& output) {
+bool Encode(const ScreenImage& image, std::optional<std::uint8_t> transparent, PngOutput& output) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -75,6 +75,12 @@ bool Encode(const ScreenImage& image, PngOutput& output) {
     palette[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b};
   }
   png_set_PLTE(png, info, palette.data(), 16);
+  std::array<png_byte, 16> alpha{};
+  if (transparent) {
+    alpha.fill(255);
+    alpha[*transparent & 15U] = 0;
+    png_set_tRNS(png, info, alpha.data(), 16, nullptr);
+  }
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
     png_write_row(png, &image.indices[static_cast<std::size_t>(y) * image.width]);
@@ -104,7 +110,8 @@ std::string WhyPngNotWritable(const std::string& path) {
   return writable ? "" : std::strerror(errno);
 }
 
-std::string WritePng(const ScreenImage& image, const std::string& path) {
+std::string WritePng(const ScreenImage& image, const std::string& path,
+                     std::optional<std::uint8_t> transparent) {
   // A link keeps pointing at its file, which is replaced.
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
@@ -123,7 +130,7 @@ std::string WritePng(const ScreenImage& image, const std::string& path) {
   PngOutput output;
   output.file = std::fopen(written.c_str(), "wb");
   if (!output.file) return "cannot write " + Quoted(path) + ": " + std::strerror(errno);
-  const bool encoded = Encode(image, output);
+  const bool encoded = Encode(image, transparent, output);
   const bool closed = std::fclose(output.file) == 0;
   if (!closed && encoded) output.writeError = errno;
   if (output.writeError != 0) return failed(std::strerror(output.writeError));

@@ -5,9 +5,11 @@
 set -euo pipefail
 moonbarr=$1
 compare=$2
-for tool in xvfb-run xdotool xwd; do
+for tool in xvfb-run xdotool xwd xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
 done
+# A package build's chroot may have the tools but no way to start a display.
+xvfb-run -a true >/dev/null 2>&1 || { echo "skipped: no X server can be started" >&2; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOONBARR=$moonbarr COMPARE=$compare WORK=$work
@@ -31,6 +33,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   "$MOONBARR" --seed 42 --scale 1 --mute --clock 1994-03-01T09:05:00 &
   pid=$!
   wait_for_window
+  # The window shows the game'\''s icon, 64 pixels square.
+  for _ in $(seq 20); do
+    xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" && break
+    sleep 0.1
+  done
+  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "no icon" >&2; exit 1; }
   xdotool windowfocus --sync "$window"
   sleep 0.5
   xdotool key 5
