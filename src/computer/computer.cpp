@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "aim_search.h"
-#include "aiming/aiming.h"
+#include "machine/key_codes.h"
 
 namespace moonbarr {
 
@@ -37,11 +37,11 @@ constexpr double kBeginnerCorrectionMost = 1.7;
 constexpr double kFieldMargin = 5;
 constexpr double kOwnGunClearance = 2 * kOwnGunSurroundings;
 
-constexpr KeyPress Extended(int scan) {
-  return {0, static_cast<std::uint8_t>(scan)};
+constexpr KeyPress Extended(std::uint8_t scan) {
+  return {0, scan};
 }
-constexpr KeyPress Ordinary(int code) {
-  return {static_cast<std::uint8_t>(code), 0};
+constexpr KeyPress Ordinary(std::uint8_t code) {
+  return {code, 0};
 }
 
 }  // namespace
@@ -67,19 +67,19 @@ bool Computer::Answers(const GameState& s) const {
 
 ComputerKey Computer::NextKey(const GameState& s) {
   if (s.keyWait == KeyWait::AnotherRound) return {Ordinary('y'), kAnswerNs};
-  if (s.keyWait != KeyWait::Aiming) return {Ordinary(kEnter), kAnswerNs};
+  if (s.keyWait != KeyWait::Aiming) return {Ordinary(kCodeEnter), kAnswerNs};
   const int p = s.currentPlayer;
   const Aim aim = PlanShot(s, p);
   if (s.gunAngle[p] != aim.angle) {
-    if (!s.adjustingAngle) return {Extended(kUpArrow), kAimKeyNs};
-    return {Extended(s.gunAngle[p] < aim.angle ? kRightArrow : kLeftArrow), kAimKeyNs};
+    if (!s.adjustingAngle) return {Extended(kScanUp), kAimKeyNs};
+    return {Extended(s.gunAngle[p] < aim.angle ? kScanRight : kScanLeft), kAimKeyNs};
   }
   if (s.gunSpeed[p] != aim.speed) {
-    if (s.adjustingAngle) return {Extended(kDownArrow), kAimKeyNs};
-    return {Extended(s.gunSpeed[p] < aim.speed ? kRightArrow : kLeftArrow), kAimKeyNs};
+    if (s.adjustingAngle) return {Extended(kScanDown), kAimKeyNs};
+    return {Extended(s.gunSpeed[p] < aim.speed ? kScanRight : kScanLeft), kAimKeyNs};
   }
   Fire(s, p);
-  return {Ordinary(kEnter), kFireNs};
+  return {Ordinary(kCodeEnter), kFireNs};
 }
 
 Aim Computer::PlanShot(const GameState& s, int shooter) {

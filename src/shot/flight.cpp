@@ -27,7 +27,7 @@ Flight Fly(ShellState& shell, const GameState& s, Step step) {
 }
 
 void PassTurn() {
-  state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+  state.currentPlayer = ToInteger(3 - state.currentPlayer);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ ShellState LaunchShell(const GameState& s, int shooter, Int16 angle, Int16 speed
   shell.time = 0;
   shell.launchX = s.gunX[shooter];
   shell.launchY = s.plateauHeight[shooter];
-  shell.trailColour = static_cast<Int16>(3 + shooter);
+  shell.trailColour = ToInteger(3 + shooter);
   return shell;
 }
 
@@ -75,7 +75,7 @@ void MoveShell(ShellState& shell) {
 ShotOutcome FireShot() {
   FiringTune();
   const int shooter = state.currentPlayer;
-  state.menLeft[shooter] = static_cast<Int16>(state.menLeft[shooter] - kMenLostPerShot);
+  state.menLeft[shooter] = ToInteger(state.menLeft[shooter] - kMenLostPerShot);
   if (state.menLeft[shooter] < 0) state.menLeft[shooter] = 0;
   ShellState shell = LaunchShell(state, shooter, state.gunAngle[shooter], state.gunSpeed[shooter]);
   if (Fly(shell, state, MoveShell) == Flight::LeftField) {

@@ -29,7 +29,7 @@ void GetKey(KeyWait wait) {
   std::string key = NextKey(wait);
   key = Length(key) == 2 ? Right(key, 1) : Lower(key);
   state.keyText = key;
-  state.keyCode = static_cast<Int16>(CodeOf(key));
+  state.keyCode = ToInteger(CodeOf(key));
   KeyClick();
 }
 

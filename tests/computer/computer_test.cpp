@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "aim_search.h"
-#include "aiming/aiming.h"
 #include "computer/computer.h"
 #include "flow/run_game.h"
+#include "machine/key_codes.h"
 #include "machine/program_exit.h"
 #include "shot/shot.h"
 #include "support/fresh_battlefield.h"
@@ -47,7 +47,7 @@ class WatchedComputer : public Host {
     Keyboard().Push(key);
     if (state.keyWait != KeyWait::Aiming) return;
     ++keysThisTurn_;
-    if (key != KeyPress{kEnter, 0}) return;
+    if (key != KeyPress{kCodeEnter, 0}) return;
     ++shots;
     EXPECT_EQ(test::TextAt(1, state.panelColumn[p], 3), Field(aim.angle));
     EXPECT_EQ(test::TextAt(2, state.panelColumn[p], 3), Field(aim.speed));

@@ -44,7 +44,6 @@ TEST(Flow, EscInTheFirstTurnGoesStraightToTheFinalRating) {
 }
 
 TEST(Flow, F1ResetsTheSceneButKeepsTheGameNumberAndTheMoonPhase) {
-  TestMachine machine("5 right*3 f1");
   const int firstPlayer = [&] {
     TestMachine probe("5");
     RunWholeProgram(probe);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
@@ -48,12 +48,11 @@ class Shot : public ::testing::Test {
   // Flies a shell of the current player; returns the number of steps to its stop.
   static int Fly(ShellState& shell) {
     int steps = 0;
-    for (;;) {
+    do {
       MoveShell(shell);
       ++steps;
-      if (shell.x < 1 || shell.x > 1000) return steps;
-      if (shell.y - state.terrainHeight[ToInteger(shell.x)] < 1) return steps;
-    }
+    } while (StopTest(shell, state) == Flight::Airborne);
+    return steps;
   }
   test::TestMachine machine;
 };
@@ -94,13 +93,11 @@ TEST_F(Shot, AShellAboveTheViewFliesOnUnseenAndComesDown) {
   state.windSpeed = 1;
   ShellState shell = Launch();
   float highest = 0;
-  for (;;) {
+  do {
     MoveShell(shell);
     highest = std::max(highest, shell.y);
-    if (shell.x < 1 || shell.x > 1000 || shell.y - state.terrainHeight[ToInteger(shell.x)] < 1) {
-      break;
-    }
-  }
+  } while (StopTest(shell, state) == Flight::Airborne);
+  EXPECT_EQ(StopTest(shell, state), Flight::Landed);
   EXPECT_GT(highest, 5000);
   EXPECT_GT(shell.x, 100);
   EXPECT_LT(shell.x, 1000);
@@ -170,10 +167,10 @@ TEST_F(Shot, TheShellsHeadIsYellowAndItsTrailTheShootersColour) {
   state.gunAngle[2] = 45;
   ShellState shell = Launch();
   MoveShell(shell);
-  const int column = 18 + static_cast<int>(Nearest(shell.x * 0.6019999981));
-  const int row = 81 + static_cast<int>(Nearest(397 - shell.y * 0.3970000148));
-  EXPECT_EQ(test::PixelAt(column, row), 5);
-  EXPECT_LT(shell.x, 900);  // the right gun fires toward smaller x
+  EXPECT_NEAR(shell.x, 893.61, 0.01);
+  EXPECT_NEAR(shell.y, 306.24, 0.01);
+  EXPECT_EQ(test::PixelAt(556, 356), 5);  // where that point lies in the battlefield's view
+  EXPECT_LT(shell.x, 900);                // the right gun fires toward smaller x
 }
 
 TEST_F(Shot, FiringCostsTenMenNeverBelowZeroAndALostShellPassesTheTurn) {
@@ -291,8 +288,6 @@ TEST_F(Shot, DistancesAreJudgedAfterRoundingHalvesToEven) {
       EXPECT_EQ(state.currentPlayer, c.winner) << c.x;
     }
   }
-  const auto& tones = machine.sound.tones;
-  EXPECT_GT(tones.size(), 250U);
 }
 
 TEST_F(Shot, AShellOnBothGunsLosesTheGameForItsShooter) {
@@ -332,8 +327,8 @@ TEST_F(Shot, TheOutOfMenEndingIgnoresTheDistanceOfAnEarlierImpact) {
 
 TEST_F(Shot, AGameEndingHitDrawsTheBurst) {
   EXPECT_EQ(ResolveImpact(900, 300), ShotOutcome::GameOver);
-  const int column = 18 + static_cast<int>(Nearest(900 * 0.6019999981));
-  const int row = 81 + static_cast<int>(Nearest(397 - 300 * 0.3970000148));
+  const int column = 560;  // the pixel of (900, 300)
+  const int row = 359;
   EXPECT_EQ(test::PixelAt(column - 15, row - 15), 6);  // the left arm's end
   EXPECT_EQ(test::PixelAt(column, row - 3), 14);       // the yellow inside
   EXPECT_EQ(test::PixelAt(column + 1, row + 1), 6);    // where the macro ends

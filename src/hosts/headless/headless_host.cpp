@@ -3,6 +3,7 @@
 #include "hosting/stop_signal.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 
@@ -37,7 +38,7 @@ void HeadlessHost::WaitForKey() {
   if (!snapshots_.screenshotPath().empty()) {
     const std::string error = snapshots_.SaveScreenshot();
     if (!error.empty()) throw ProgramExit(kExitCannotRun, "moonbarr: " + error);
-    message += "; the screen is saved in " + snapshots_.screenshotPath();
+    message += "; the screen is saved in " + Quoted(snapshots_.screenshotPath());
   }
   throw ProgramExit(kExitKeysUsedUp, message);
 }

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "aiming/aiming.h"
 #include "audio.h"
 #include "hosting/key_feeder.h"
 #include "input.h"
+#include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -38,8 +38,8 @@ constexpr std::int64_t kKeyNameShownNs = 300'000'000;
 // How long the main thread sleeps on an empty event queue before it looks round again.
 constexpr int kIdleWaitMs = 250;
 // The keys a person may still type while the computer aims.
-constexpr KeyPress kEscKey{kEsc, 0};
-constexpr KeyPress kF1Key{0, kF1};
+constexpr KeyPress kEscKey{kCodeEsc, 0};
+constexpr KeyPress kF1Key{0, kScanF1};
 
 // SDL itself, started by Open and shut down after every room has closed.
 struct SdlSession {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "pictures/png.h"
+#include "window_icon/window_icon.h"
 
 namespace moonbarr {
 
@@ -59,6 +60,12 @@ std::string Video::Open(std::optional<int> scale, bool fullscreen) {
                              640 * factor, 480 * factor, flags);
   if (!window_) return NoWindow(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint32_t*>(kWindowIconArgb.data()), kWindowIconSize, kWindowIconSize, 32,
+          kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   // The software renderer shows the first frame in a fraction of the time an accelerated
   // one takes to start; a renderer asked for by name is honoured. Left to itself, SDL would
   // back the software renderer's window with an OpenGL texture, which costs as much again.

@@ -18,7 +18,8 @@ struct ShellState {
   Int16 trailColour = 0;
 };
 
-// How far a shell's flight has come after a step.
+// Where a shell is after a step: still in the air, beyond either end of the field (1..1000),
+// or on the ground (less than 1 above the column it is over).
 enum class Flight { Airborne, LeftField, Landed };
 
 // The flight without a dot drawn or a tone played: functions of the shot and the state
