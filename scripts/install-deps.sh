@@ -9,8 +9,14 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libbenchmark-dev
-  # the end-to-end test of the window: a virtual display, typed keys, a window capture
-  xvfb xdotool x11-apps
+  # the check of the manual page's formatting
+  groff-base
+  # the end-to-end test of the window: a virtual display, typed keys, a window capture and
+  # its properties
+  xvfb xdotool x11-apps x11-utils
+  # the install tree's test and the Debian package: the desktop's validators, debhelper,
+  # lintian, and git to copy the tree
+  desktop-file-utils appstream dpkg-dev debhelper lintian git
   # the browser build and its tests: emscripten (with GoogleTest's sources for the unit
   # tests as WebAssembly), node (with acorn for emscripten's tools) and Chromium
   emscripten googletest nodejs node-acorn chromium
@@ -23,7 +29,6 @@ for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
-
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "Installing: ${missing[*]}" >&2
   sudo=()

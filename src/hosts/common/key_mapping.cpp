@@ -1,6 +1,8 @@
 #include "hosting/key_mapping.h"
 
 #include "machine/font.h"
+#include "machine/key_codes.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 
@@ -15,10 +17,6 @@ KeyAction Extended(int scan) {
 constexpr KeyAction kNone{};
 constexpr KeyAction kText{KeyAction::Kind::Text, {}};
 
-// The PC's scan codes of the letters, by their place on the keyboard.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // Cursor and editing keys: plain and with Ctrl (0: none), and their keypad keys, which
 // are cursor keys while Num Lock is off.
 struct Navigation {
@@ -28,16 +26,30 @@ struct Navigation {
   int ctrl;
 };
 constexpr Navigation kNavigation[] = {
-    {Key::kUp, Key::kKeypad8, 72, 0},       {Key::kDown, Key::kKeypad2, 80, 0},
-    {Key::kLeft, Key::kKeypad4, 75, 115},   {Key::kRight, Key::kKeypad6, 77, 116},
-    {Key::kHome, Key::kKeypad7, 71, 119},   {Key::kEnd, Key::kKeypad1, 79, 117},
-    {Key::kPageUp, Key::kKeypad9, 73, 132}, {Key::kPageDown, Key::kKeypad3, 81, 118},
-    {Key::kInsert, Key::kKeypad0, 82, 0},   {Key::kDelete, Key::kKeypadPeriod, 83, 0},
+    {Key::kUp, Key::kKeypad8, kScanUp, 0},
+    {Key::kDown, Key::kKeypad2, kScanDown, 0},
+    {Key::kLeft, Key::kKeypad4, kScanLeft, kScanCtrlLeft},
+    {Key::kRight, Key::kKeypad6, kScanRight, kScanCtrlRight},
+    {Key::kHome, Key::kKeypad7, kScanHome, kScanCtrlHome},
+    {Key::kEnd, Key::kKeypad1, kScanEnd, kScanCtrlEnd},
+    {Key::kPageUp, Key::kKeypad9, kScanPgUp, kScanCtrlPgUp},
+    {Key::kPageDown, Key::kKeypad3, kScanPgDn, kScanCtrlPgDn},
+    {Key::kInsert, Key::kKeypad0, kScanIns, 0},
+    {Key::kDelete, Key::kKeypadPeriod, kScanDel, 0},
 };
 
 KeyAction FunctionKey(int index, const KeyDown& down) {
-  if (index == 11) return Extended(down.alt ? 140 : down.ctrl ? 138 : down.shift ? 136 : 134);
-  return Extended((down.alt ? 104 : down.ctrl ? 94 : down.shift ? 84 : 59) + index);
+  if (index == 11) {
+    return Extended(down.alt     ? kScanAltF12
+                    : down.ctrl  ? kScanCtrlF12
+                    : down.shift ? kScanShiftF12
+                                 : kScanF12);
+  }
+  return Extended((down.alt     ? kScanAltF1
+                   : down.ctrl  ? kScanCtrlF1
+                   : down.shift ? kScanShiftF1
+                                : kScanF1) +
+                  index);
 }
 
 bool Between(Key key, Key first, Key last) {
@@ -55,10 +67,10 @@ KeyAction MapKeyDown(const KeyDown& down) {
   if (key == Key::kPrintScreen) {
     return down.repeat ? kNone : KeyAction{KeyAction::Kind::Screenshot, {}};
   }
-  if (enter) return Typed(13);
-  if (key == Key::kEscape) return Typed(27);
-  if (key == Key::kBackspace) return Typed(8);
-  if (key == Key::kTab) return down.shift ? Extended(15) : Typed(9);
+  if (enter) return Typed(kCodeEnter);
+  if (key == Key::kEscape) return Typed(kCodeEsc);
+  if (key == Key::kBackspace) return Typed(kCodeBackspace);
+  if (key == Key::kTab) return down.shift ? Extended(kScanShiftTab) : Typed(kCodeTab);
   if (Between(key, Key::kF1, Key::kF12)) {
     return FunctionKey(static_cast<int>(key) - static_cast<int>(Key::kF1), down);
   }
@@ -69,12 +81,14 @@ KeyAction MapKeyDown(const KeyDown& down) {
   }
   if (key == Key::kKeypad5 && !down.numLock) return kNone;
   if (down.alt && down.place >= 'a' && down.place <= 'z') {
-    return Extended(kLetterScan[down.place - 'a']);
+    return Extended(kScanLetters[static_cast<std::size_t>(down.place - 'a')]);
   }
-  if (down.alt && down.place >= '1' && down.place <= '9') return Extended(120 + down.place - '1');
-  if (down.alt && down.place == '0') return Extended(129);
-  if (down.alt && down.place == '-') return Extended(130);
-  if (down.alt && down.place == '=') return Extended(131);
+  // Alt+1..Alt+9, then Alt+0.
+  if (down.alt && down.place >= '1' && down.place <= '9')
+    return Extended(kScanAlt1 + down.place - '1');
+  if (down.alt && down.place == '0') return Extended(kScanAlt1 + 9);
+  if (down.alt && down.place == '-') return Extended(kScanAltMinus);
+  if (down.alt && down.place == '=') return Extended(kScanAltEquals);
   if (down.ctrl && down.character >= 'a' && down.character <= 'z') {
     return Typed(static_cast<std::uint8_t>(down.character - 'a' + 1));
   }
@@ -86,15 +100,10 @@ KeyAction MapKeyDown(const KeyDown& down) {
 
 std::vector<KeyPress> MapText(const std::string& utf8) {
   std::vector<KeyPress> keys;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t ch = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += length;
-    const int code = ch < 128 ? static_cast<int>(ch) : CodeFromUnicode(ch);
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto ch = NextCharacter(utf8, at);
+    if (!ch) continue;
+    const int code = *ch < 128 ? static_cast<int>(*ch) : CodeFromUnicode(*ch);
     if (code > 0) keys.push_back({static_cast<std::uint8_t>(code), 0});
   }
   return keys;

@@ -1,107 +1,241 @@
 #include "hosting/replay_file.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cstring>
-#include <string_view>
+#include <limits>
+#include <memory>
 
+#include "hosting/command_line.h"
 #include "machine/key_script.h"
+#include "machine/utf8.h"
+#include "machine/whole_number.h"
 
 namespace moonbarr {
 
 namespace {
 
 constexpr const char* kHeader = "moonbarr-replay 1";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A text's lines, as std::getline gives them (the last needs no line end), without the
-// streams that would weigh down the browser build.
-class Lines {
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Where a replay's bytes come from: a file...
+class FileBytes {
  public:
-  explicit Lines(std::string_view text) : rest_(text) {}
-  bool Next(std::string& line) {
-    if (rest_.empty()) return false;
-    const auto end = rest_.find('\n');
-    line = rest_.substr(0, end);
-    rest_ = end == std::string_view::npos ? "" : rest_.substr(end + 1);
-    return true;
+  explicit FileBytes(std::FILE* file) : file_(file) {}
+  int Next() { return getc_unlocked(file_); }
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  std::FILE* file_;
+};
+
+// ...or a text in memory (a file dropped on the web page).
+class TextBytes {
+ public:
+  explicit TextBytes(std::string_view text) : text_(text) {}
+  int Next() { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_++]) : EOF; }
+  bool Failed() const { return false; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// Reads one line at a time, within the replay file's bounds.
+template <typename Bytes>
+class LineReader {
+ public:
+  enum class Result { kLine, kEnd, kTooLong, kTooLarge, kFailed };
+
+  explicit LineReader(Bytes bytes) : bytes_(bytes) {}
+
+  // The next line, without its end (LF or CR LF).
+  Result Next(std::string& line) {
+    line.clear();
+    int c = 0;
+    while ((c = bytes_.Next()) != EOF) {
+      if (++count_ > kMaxReplayBytes) return Result::kTooLarge;
+      if (c == '\n') break;
+      if (line.size() == kMaxReplayLine) return Result::kTooLong;
+      line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF) {
+      if (bytes_.Failed()) return Result::kFailed;
+      if (line.empty()) return Result::kEnd;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return Result::kLine;
   }
 
  private:
-  std::string_view rest_;
+  Bytes bytes_;
+  std::size_t count_ = 0;
 };
 
-}  // namespace
-
-std::optional<Replay> ParseReplay(const std::string& text, std::string& error) {
-  Lines lines(text);
+// Reads a replay from its bytes. name is how error lines name it; cannotRead says, in error,
+// why the bytes could not be read.
+template <typename Bytes, typename CannotRead>
+std::optional<Replay> ReadReplay(Bytes bytes, const std::string& name, CannotRead cannotRead,
+                                 std::string& error) {
+  using Reader = LineReader<Bytes>;
+  Reader reader(bytes);
   std::string line;
   int number = 0;
   const auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(number) + ": " + why;
+    error = name + ": line " + std::to_string(number) + ": " + why;
     return std::nullopt;
   };
-  if (!lines.Next(line) || (++number, line != kHeader)) {
-    error = "not a moonbarr replay file (the first line must be '" + std::string(kHeader) + "')";
+  // The next line, or nothing when the file is at its end or out of bounds (error says).
+  const auto next = [&]() -> bool {
+    ++number;
+    switch (reader.Next(line)) {
+      case Reader::Result::kLine:
+        return true;
+      case Reader::Result::kEnd:
+        return false;
+      case Reader::Result::kTooLong:
+        fail("longer than " + std::to_string(kMaxReplayLine) + " bytes");
+        return false;
+      case Reader::Result::kTooLarge:
+        error = name + ": larger than " + std::to_string(kMaxReplayBytes / (1024 * 1024)) +
+                " MB, more than a replay file can hold";
+        return false;
+      case Reader::Result::kFailed:
+        cannotRead();
+        return false;
+    }
+    return false;
+  };
+
+  const typename Reader::Result header = reader.Next(line);
+  if (header == Reader::Result::kFailed) {
+    cannotRead();
+    return std::nullopt;
+  }
+  number = 1;
+  if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+  if (header != Reader::Result::kLine || line != kHeader) {
+    error = name + ": not a moonbarr replay file (the first line must be '" + kHeader + "')";
     return std::nullopt;
   }
   Replay replay;
   bool haveSeed = false;
   bool haveClock = false;
-  while (lines.Next(line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (next()) {
     if (line.empty()) continue;
     const auto space = line.find(' ');
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (word == "seed") {
-      std::uint32_t seed = 0;
-      const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seed);
-      if (ec != std::errc{} || end != rest.data() + rest.size() || rest.empty()) {
-        return fail("the seed '" + rest + "' is not a whole number from 0 to 4294967295");
+      constexpr auto kLargest = std::numeric_limits<std::uint32_t>::max();
+      const auto seed = WholeNumber(rest, std::uint32_t{0}, kLargest);
+      if (!seed) {
+        return fail("the seed " + Quoted(rest, kQuotedPiece) + " is not a whole number from 0 to " +
+                    std::to_string(kLargest));
       }
-      replay.seed = seed;
+      replay.seed = *seed;
       haveSeed = true;
+    } else if (word == "behaviour") {
+      const auto behaviour = WholeNumber(rest, 0, std::numeric_limits<int>::max());
+      if (!behaviour)
+        return fail("the behaviour " + Quoted(rest, kQuotedPiece) + " is not a whole number");
+      if (*behaviour != kReplayBehaviour) {
+        return fail("recorded for behaviour " + std::to_string(*behaviour) +
+                    " of the game; this moonbarr plays behaviour " +
+                    std::to_string(kReplayBehaviour) + " and would not play it the same");
+      }
     } else if (word == "clock") {
       const auto clock = ParseCivilTime(rest);
-      if (!clock) return fail("the clock '" + rest + "' is not YYYY-MM-DDTHH:MM:SS");
+      if (!clock)
+        return fail("the clock " + Quoted(rest, kQuotedPiece) + " is not YYYY-MM-DDTHH:MM:SS");
       replay.clock = *clock;
       haveClock = true;
     } else if (word == "tail") {
+      if (const std::string why = TailError(rest); !why.empty()) return fail(why);
       replay.tail = rest;
     } else if (word == "keys") {
       std::string why;
-      const auto keys = ParseKeyScript(rest, why);
+      const auto keys = ParseKeyScript(rest, why, kMaxScriptKeys - replay.keys.size());
       if (!keys) return fail(why);
       replay.keys.insert(replay.keys.end(), keys->begin(), keys->end());
     } else {
-      return fail("unknown entry '" + word + "'");
+      return fail("unknown entry " + Quoted(word, kQuotedPiece));
     }
   }
+  if (!error.empty()) return std::nullopt;
   if (!haveSeed) return fail("no seed");
   if (!haveClock) return fail("no clock");
   return replay;
 }
 
+}  // namespace
+
+std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto cannotRead = [&] {
+    error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno);
+  };
+  if (!file) {
+    cannotRead();
+    return std::nullopt;
+  }
+  return ReadReplay(FileBytes(file.get()), Quoted(path), cannotRead, error);
+}
+
+std::optional<Replay> ReadReplayText(std::string_view text, const std::string& name,
+                                     std::string& error) {
+  return ReadReplay(
+      TextBytes(text), Quoted(name), [] {}, error);
+}
+
 std::string ReplayHeader(std::uint32_t seed, const CivilTime& clock, const std::string& tail) {
-  return std::string(kHeader) + "\nseed " + std::to_string(seed) + "\nclock " +
-         FormatCivilTime(clock) + "\ntail " + tail + "\n";
+  return std::string(kHeader) + "\nbehaviour " + std::to_string(kReplayBehaviour) + "\nseed " +
+         std::to_string(seed) + "\nclock " + FormatCivilTime(clock) + "\ntail " + tail + "\n";
 }
 
 std::string ReplayKeyLine(KeyPress key) {
   return "keys " + KeyName(key) + "\n";
 }
 
+ReplayRecorder::~ReplayRecorder() {
+  if (file_) std::fclose(file_);
+}
+
+std::string ReplayRecorder::Failed() const {
+  return "cannot write the replay file " + Quoted(path_) + ": " + std::strerror(errno);
+}
+
 std::string ReplayRecorder::Open(const std::string& path, std::uint32_t seed,
                                  const CivilTime& clock, const std::string& tail) {
-  out_.open(path, std::ios::out | std::ios::trunc);
-  if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
-  out_ << ReplayHeader(seed, clock, tail) << std::flush;
-  if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) return Failed();
+  return Write(ReplayHeader(seed, clock, tail));
+}
+
+std::string ReplayRecorder::KeyTaken(KeyPress key) {
+  return Write(ReplayKeyLine(key));
+}
+
+std::string ReplayRecorder::Write(const std::string& text) {
+  if (!file_) return "";  // a write has failed already, and said so
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+    const std::string failed = Failed();
+    std::fclose(file_);
+    file_ = nullptr;
+    return failed;
+  }
   return "";
 }
 
-void ReplayRecorder::KeyTaken(KeyPress key) {
-  out_ << ReplayKeyLine(key) << std::flush;
+std::string ReplayRecorder::Close() {
+  if (!file_) return "";
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  return closed == 0 ? "" : Failed();
 }
 
 }  // namespace moonbarr

@@ -9,22 +9,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "audio.h"
 #include "hosting/key_feeder.h"
-#include "key_mapping.h"
+#include "input.h"
+#include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
 #include "machine/screen_image.h"
-#include "pictures/png.h"
 #include "pictures/snapshots.h"
-#include "speaker/speaker.h"
+#include "video.h"
 
 namespace moonbarr {
 
@@ -32,52 +30,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSampleRate = 48000;
-constexpr int kAudioFrames = 1024;
-// The sound plays this far behind the game, so that a tone queued now is never missed.
-constexpr std::int64_t kAudioLatencyNs = 2LL * kAudioFrames * 1'000'000'000 / kSampleRate;
-constexpr std::int64_t kAudioResyncNs = 60'000'000;
 // The game hands over a changed picture at most this often while it is busy...
 constexpr std::int64_t kPublishIntervalNs = 8'000'000;
 // ...and always before a wait at least this long.
 constexpr std::int64_t kLongWaitNs = 4'000'000;
 constexpr std::int64_t kKeyNameShownNs = 300'000'000;
-constexpr const char* kTitle = "Moonbarr";
 // How long the main thread sleeps on an empty event queue before it looks round again.
 constexpr int kIdleWaitMs = 250;
+// The keys a person may still type while the computer aims.
+constexpr KeyPress kEscKey{kCodeEsc, 0};
+constexpr KeyPress kF1Key{0, kScanF1};
 
-bool Requested(const char* driver) {
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted && std::strstr(wanted, driver);
-}
-
-std::string TimestampName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "moonbarr-%Y%m%d-%H%M%S.png", &local);
-  return name;
-}
+// SDL itself, started by Open and shut down after every room has closed.
+struct SdlSession {
+  bool started = false;
+  ~SdlSession() {
+    if (started) SDL_Quit();
+  }
+};
 
 }  // namespace
 
+// The host joins three rooms (video, input, audio) and hands pictures, titles and keys
+// between the game's thread and the main thread.
 struct SdlHost::Impl {
   SdlOptions options;
   Clock::time_point start = Clock::now();
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* screen = nullptr;     // the virtual screen, one texel per pixel
-  SDL_Texture* prescaled = nullptr;  // a whole-number enlargement of it, for sharp-bilinear
-  int prescaledWidth = 0;
-  int prescaledHeight = 0;
-  bool videoStarted = false;
-  SDL_AudioDeviceID audio = 0;
-  std::unique_ptr<Speaker> speaker;
-  std::int64_t audioClock = 0;
-  bool audioClockSet = false;
+  // Declared first, so that SDL shuts down after the rooms below.
+  SdlSession session;
+  Video video;
+  Input input;
+  Audio audio;
   Uint32 wakeEvent = 0;
-  std::int64_t frameNs = 1'000'000'000 / 60;
 
   // Shared by the game's thread and the main thread, under the mutex.
   std::mutex mutex;
@@ -86,8 +70,9 @@ struct SdlHost::Impl {
   bool framePending = false;
   ScreenImage published;
   bool titlePending = false;
-  std::string title = kTitle;
+  std::string title = kWindowTitle;
   std::atomic<bool> realKeys{true};
+  std::atomic<bool> computerAnswers{false};
   std::atomic<bool> finished{false};
 
   // The game's thread only.
@@ -97,10 +82,7 @@ struct SdlHost::Impl {
   std::unique_ptr<Snapshots> snapshots;
 
   // The main thread only.
-  ScreenImage shown;
-  std::vector<std::uint32_t> argb;
   std::int64_t lastPresent = -1'000'000'000;
-  bool fullscreen = false;
 
   std::int64_t Now() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -144,176 +126,46 @@ struct SdlHost::Impl {
     if (quit) throw ProgramExit(kExitNormal);
   }
 
-  // Main thread: what the keyboard typed.
+  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act.
   void Type(const KeyPress& key) {
     if (!realKeys) return;
+    if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
     Keyboard().Push(key);
     std::lock_guard lock(mutex);
     wake.notify_all();
   }
 
-  void RenderAudio(float* out, int count) {
-    const std::int64_t due = Now() - kAudioLatencyNs;
-    if (!audioClockSet || std::llabs(audioClock - due) > kAudioResyncNs) {
-      audioClock = due;
-      audioClockSet = true;
+  // Main thread: returns false when the program is to end.
+  bool HandleEvent(const SDL_Event& event) {
+    switch (input.Handle(event, [this](const KeyPress& key) { Type(key); })) {
+      case InputRequest::Quit:
+        return false;
+      case InputRequest::Redraw:
+        video.Present();
+        lastPresent = Now();
+        break;
+      case InputRequest::ToggleFullscreen:
+        video.ToggleFullscreen();
+        break;
+      case InputRequest::Screenshot:
+        video.SaveScreenshot();
+        break;
+      case InputRequest::None:
+        break;
     }
-    speaker->Render(out, count, audioClock);
-    audioClock += static_cast<std::int64_t>(count) * 1'000'000'000 / kSampleRate;
+    return true;
   }
-
-  void Present();
-  void PlaceTexture(const SDL_Rect& target);
-  void SaveScreenshot();
-  void ToggleFullscreen();
-  bool HandleEvent(const SDL_Event& event, bool& swallowText);
 };
-
-namespace {
-
-void AudioCallback(void* userdata, Uint8* stream, int length) {
-  static_cast<SdlHost::Impl*>(userdata)->RenderAudio(reinterpret_cast<float*>(stream),
-                                                     length / static_cast<int>(sizeof(float)));
-}
-
-}  // namespace
-
-void SdlHost::Impl::PlaceTexture(const SDL_Rect& target) {
-  const int width = shown.width;
-  const int height = shown.height;
-  const bool whole = target.w % width == 0 && target.h % height == 0;
-  if (whole) {
-    SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer, screen, nullptr, &target);
-    return;
-  }
-  // Sharp-bilinear: enlarge by whole numbers to at least the target, then smooth the last
-  // step, so that pixels stay crisp at any window size.
-  const int kx = std::clamp((target.w + width - 1) / width, 1, 8);
-  const int ky = std::clamp((target.h + height - 1) / height, 1, 8);
-  if (!prescaled || prescaledWidth != width * kx || prescaledHeight != height * ky) {
-    if (prescaled) SDL_DestroyTexture(prescaled);
-    prescaledWidth = width * kx;
-    prescaledHeight = height * ky;
-    prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  prescaledWidth, prescaledHeight);
-  }
-  if (!prescaled) {
-    SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer, screen, nullptr, &target);
-    return;
-  }
-  SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
-  SDL_SetRenderTarget(renderer, prescaled);
-  SDL_RenderCopy(renderer, screen, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer, nullptr);
-  SDL_RenderCopy(renderer, prescaled, nullptr, &target);
-}
-
-void SdlHost::Impl::Present() {
-  if (shown.indices.empty()) return;
-  int textureWidth = 0;
-  int textureHeight = 0;
-  if (screen) SDL_QueryTexture(screen, nullptr, nullptr, &textureWidth, &textureHeight);
-  if (!screen || textureWidth != shown.width || textureHeight != shown.height) {
-    if (screen) SDL_DestroyTexture(screen);
-    screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               shown.width, shown.height);
-    if (!screen) return;
-  }
-  ToArgb(shown, argb);
-  SDL_UpdateTexture(screen, nullptr, argb.data(), shown.width * 4);
-  int outputWidth = 0;
-  int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-  // Both screens fill a 4:3 picture, letterboxed in the window.
-  SDL_Rect target{0, 0, outputWidth, outputWidth * 3 / 4};
-  if (target.h > outputHeight) target = {0, 0, outputHeight * 4 / 3, outputHeight};
-  target.x = (outputWidth - target.w) / 2;
-  target.y = (outputHeight - target.h) / 2;
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (target.w > 0 && target.h > 0) PlaceTexture(target);
-  SDL_RenderPresent(renderer);
-  lastPresent = Now();
-}
-
-void SdlHost::Impl::SaveScreenshot() {
-  if (shown.indices.empty()) return;
-  const std::string name = TimestampName();
-  const std::string error = WritePng(shown, name);
-  if (error.empty()) {
-    std::cerr << "moonbarr: saved the screen in " << name << "\n";
-  } else {
-    std::cerr << "moonbarr: " << error << "\n";
-  }
-}
-
-void SdlHost::Impl::ToggleFullscreen() {
-  fullscreen = !fullscreen;
-  SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
-// Returns false when the program is to end.
-bool SdlHost::Impl::HandleEvent(const SDL_Event& event, bool& swallowText) {
-  switch (event.type) {
-    case SDL_QUIT:
-      return false;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        Present();
-      }
-      break;
-    case SDL_KEYDOWN: {
-      const KeyAction action = MapKeyDown(event.key.keysym, event.key.repeat != 0);
-      swallowText = action.kind != KeyAction::Kind::Text;
-      switch (action.kind) {
-        case KeyAction::Kind::Key:
-          Type(action.key);
-          break;
-        case KeyAction::Kind::ToggleFullscreen:
-          ToggleFullscreen();
-          break;
-        case KeyAction::Kind::Screenshot:
-          SaveScreenshot();
-          break;
-        case KeyAction::Kind::Text:
-        case KeyAction::Kind::None:
-          break;
-      }
-      break;
-    }
-    case SDL_TEXTINPUT:
-      if (!swallowText) {
-        for (const KeyPress& key : MapText(event.text.text)) Type(key);
-      }
-      swallowText = false;
-      break;
-    default:
-      break;
-  }
-  return true;
-}
 
 SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->snapshots =
       std::make_unique<Snapshots>(impl_->options.snapshotDir, impl_->options.screenshotPath);
-  impl_->feeder = KeyFeeder(impl_->options.keys);
+  impl_->feeder = std::move(impl_->options.keys);
   impl_->realKeys = impl_->feeder.Done();
 }
 
-SdlHost::~SdlHost() {
-  Impl& impl = *impl_;
-  if (impl.audio) SDL_CloseAudioDevice(impl.audio);
-  if (impl.prescaled) SDL_DestroyTexture(impl.prescaled);
-  if (impl.screen) SDL_DestroyTexture(impl.screen);
-  if (impl.renderer) SDL_DestroyRenderer(impl.renderer);
-  if (impl.window) SDL_DestroyWindow(impl.window);
-  if (impl.videoStarted) SDL_Quit();
-}
+SdlHost::~SdlHost() = default;
 
 std::string SdlHost::Open() {
   Impl& impl = *impl_;
@@ -322,65 +174,16 @@ std::string SdlHost::Open() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return std::string("cannot open a window: ") + SDL_GetError() + "; try --headless";
   }
-  impl.videoStarted = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string chosen = driver ? driver : "";
-  // Without a display SDL falls back on drivers that show nothing; only a request may pick them.
-  if ((chosen == "offscreen" || chosen == "dummy") && !Requested(chosen.c_str())) {
-    return "cannot open a window: no display found; try --headless";
-  }
+  impl.session.started = true;
   impl.wakeEvent = SDL_RegisterEvents(1);
-
-  int scale = impl.options.scale.value_or(0);
-  if (scale == 0) {
-    SDL_Rect usable{0, 0, 1280, 960};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    scale = std::clamp(std::min(usable.w / 640, (usable.h - 40) / 480), 1, 2);
+  if (std::string error = impl.video.Open(impl.options.scale, impl.options.fullscreen);
+      !error.empty()) {
+    return error;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (impl.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  impl.fullscreen = impl.options.fullscreen;
-  impl.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 640 * scale, 480 * scale, flags);
-  if (!impl.window) {
-    return std::string("cannot open a window: ") + SDL_GetError() + "; try --headless";
-  }
-  SDL_SetWindowMinimumSize(impl.window, 320, 240);
-  // The software renderer shows the first frame in a fraction of the time an accelerated
-  // one takes to start; a renderer asked for by name is honoured. Left to itself, SDL would
-  // back the software renderer's window with an OpenGL texture, which costs as much again.
-  const Uint32 rendererFlags = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  impl.renderer = SDL_CreateRenderer(impl.window, -1, rendererFlags);
-  if (!impl.renderer) {
-    return std::string("cannot open a window: ") + SDL_GetError() + "; try --headless";
-  }
-  SDL_DisplayMode mode{};
-  if (SDL_GetWindowDisplayMode(impl.window, &mode) == 0 && mode.refresh_rate > 0) {
-    impl.frameNs = 1'000'000'000 / mode.refresh_rate;
-  }
-  SDL_SetRenderDrawColor(impl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl.renderer);
-  SDL_RenderPresent(impl.renderer);
   SDL_StartTextInput();
-
   if (!impl.options.mute) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::cerr << "moonbarr: no sound: " << SDL_GetError() << "\n";
-      return "";
-    }
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kAudioFrames;
-    want.callback = AudioCallback;
-    want.userdata = &impl;
-    impl.speaker = std::make_unique<Speaker>(kSampleRate);
-    impl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!impl.audio) {
-      std::cerr << "moonbarr: no sound: " << SDL_GetError() << "\n";
-      impl.speaker.reset();
+    if (const std::string error = impl.audio.Open([&impl] { return impl.Now(); }); !error.empty()) {
+      std::cerr << "moonbarr: no sound: " << error << "\n";
     }
   }
   return "";
@@ -388,7 +191,7 @@ std::string SdlHost::Open() {
 
 int SdlHost::Run(const std::function<GameEnd()>& game) {
   Impl& impl = *impl_;
-  if (impl.audio) SDL_PauseAudioDevice(impl.audio, 0);
+  impl.audio.Resume();
 
   int status = kExitNormal;
   std::string message;
@@ -411,7 +214,6 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.Wake();
   });
 
-  bool swallowText = false;
   bool running = true;
   while (running && !impl.finished) {
     bool pending = false;
@@ -420,17 +222,18 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       pending = impl.framePending;
     }
     // Sleep on the event queue; wake for the next refresh only when a picture waits.
-    const std::int64_t due = impl.lastPresent + impl.frameNs - impl.Now();
+    const std::int64_t due = impl.lastPresent + impl.video.frameNs() - impl.Now();
     const int timeout =
         pending ? static_cast<int>(std::max<std::int64_t>(0, due / 1'000'000)) : kIdleWaitMs;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) {
       do {
-        running = impl.HandleEvent(event, swallowText) && running;
+        running = impl.HandleEvent(event) && running;
       } while (SDL_PollEvent(&event));
     }
     std::string title;
     bool retitle = false;
+    ScreenImage frame;
     {
       std::lock_guard lock(impl.mutex);
       if (impl.titlePending) {
@@ -438,16 +241,19 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
         retitle = true;
         impl.titlePending = false;
       }
-      if (impl.framePending && impl.Now() - impl.lastPresent >= impl.frameNs) {
-        impl.shown = std::move(impl.published);
+      if (impl.framePending && impl.Now() - impl.lastPresent >= impl.video.frameNs()) {
+        frame = std::move(impl.published);
         impl.framePending = false;
         pending = true;
       } else {
         pending = false;
       }
     }
-    if (retitle) SDL_SetWindowTitle(impl.window, title.c_str());
-    if (pending) impl.Present();
+    if (retitle) impl.video.SetTitle(title);
+    if (pending) {
+      impl.video.Show(std::move(frame));
+      impl.lastPresent = impl.Now();
+    }
   }
   {
     std::lock_guard lock(impl.mutex);
@@ -455,7 +261,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
   }
   impl.wake.notify_all();
   thread.join();
-  if (impl.audio) SDL_PauseAudioDevice(impl.audio, 1);
+  impl.audio.Pause();
   if (!message.empty()) std::cerr << message << "\n";
   if (status == kExitNormal) {
     const std::string error = impl.snapshots->SaveScreenshot();
@@ -481,25 +287,37 @@ void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
   impl.snapshots->KeyWait();
-  if (const auto key = impl.feeder.Next()) {
-    impl.ShowTitle(std::string(kTitle) + " - key: " + KeyName(*key));
+  impl.computerAnswers = impl.feeder.ComputerAnswers();
+  const auto key = impl.feeder.Next();
+  const auto typed = [&impl] { return impl.quit || !Keyboard().Empty(); };
+  if (key && key->fromComputer) {
+    // Typed when a person would have, unless the person's Esc or F1 comes first.
+    std::unique_lock lock(impl.mutex);
+    impl.wake.wait_until(lock, impl.start + std::chrono::nanoseconds(impl.Now() + key->thinkNs),
+                         typed);
+    if (impl.quit) throw ProgramExit(kExitNormal);
+    if (Keyboard().Empty()) Keyboard().Push(key->key);
+    return;
+  }
+  if (key) {
+    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(key->key));
     impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
-    impl.ShowTitle(kTitle);
+    impl.ShowTitle(kWindowTitle);
     impl.realKeys = impl.feeder.Done();
-    Keyboard().Push(*key);
+    Keyboard().Push(key->key);
     return;
   }
   std::unique_lock lock(impl.mutex);
-  impl.wake.wait(lock, [&impl] { return impl.quit || !Keyboard().Empty(); });
+  impl.wake.wait(lock, typed);
   if (impl.quit) throw ProgramExit(kExitNormal);
 }
 
 void SdlHost::ToneScheduled(const ToneEvent& tone) {
-  if (impl_->speaker) impl_->speaker->Schedule(tone);
+  impl_->audio.Schedule(tone);
 }
 
 void SdlHost::TonesCut(std::int64_t at) {
-  if (impl_->speaker) impl_->speaker->Cut(at);
+  impl_->audio.Cut(at);
 }
 
 }  // namespace moonbarr

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "machine/key_script.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 
@@ -78,9 +78,11 @@ char Place(std::string_view code) {
 // What the key types, when it types one character: the names of the other keys ("Shift",
 // "Dead", "ArrowUp") are longer. A letter counts as typed without Shift.
 char32_t Character(std::string_view key) {
-  const char32_t single = SingleCharacter(key);
-  if (single == static_cast<char32_t>(-1)) return 0;
-  return single >= U'A' && single <= U'Z' ? single - U'A' + U'a' : single;
+  std::size_t at = 0;
+  if (key.empty()) return 0;
+  const auto single = NextCharacter(key, at);
+  if (!single || at != key.size()) return 0;
+  return *single >= U'A' && *single <= U'Z' ? *single - U'A' + U'a' : *single;
 }
 
 }  // namespace

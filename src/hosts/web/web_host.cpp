@@ -98,12 +98,12 @@ void WebHost::SleepUntil(std::int64_t deadline) {
 void WebHost::WaitForKey() {
   StopIf(stop_);
   Show(true);
-  if (const auto key = feeder_.Next()) {
-    page::Status("key: " + KeyName(*key));
+  if (const auto typed = feeder_.Next()) {
+    page::Status("key: " + KeyName(typed->key));
     SleepUntil(Now() + kKeyNameShownNs);
     page::Status("");
     realKeys_ = feeder_.Done();
-    Keyboard().Push(*key);
+    Keyboard().Push(typed->key);
     return;
   }
   while (Keyboard().Empty()) Yield(-1);

@@ -28,15 +28,15 @@ enum class From { kAddress = 0, kReplay = 1 };
 WebHost host;
 std::optional<Run> pending;
 
-// The run the page asks for: from the address's query or a replay file's text. When it
-// cannot be run, the page hears why and nothing changes.
-std::optional<Run> Requested(From from, const std::string& text) {
+// The run the page asks for: from the address's query, or a replay file's text and name.
+// When it cannot be run, the page hears why and nothing changes.
+std::optional<Run> Requested(From from, const std::string& text, const std::string& name) {
   Run run;
   std::string error;
   if (from == From::kReplay) {
-    const auto replay = ParseReplay(text, error);
+    const auto replay = ReadReplayText(text, name, error);
     if (!replay) {
-      page::Refused(kExitCannotRun, "the replay file: " + error);
+      page::Refused(kExitCannotRun, error);
       return std::nullopt;
     }
     run.config.seed = replay->seed;
@@ -76,10 +76,10 @@ EMSCRIPTEN_KEEPALIVE int moonbarr_key(const char* code, const char* key, int fla
   return static_cast<int>(host.KeyDown(event));
 }
 
-// The page asks for a run: from its address's query (kind 0) or a replay file's text
-// (kind 1). A run under way ends first.
-EMSCRIPTEN_KEEPALIVE void moonbarr_request(const char* text, int kind) {
-  if (auto run = Requested(static_cast<From>(kind), text)) {
+// The page asks for a run: from its address's query (kind 0) or a replay file's text and
+// name (kind 1). A run under way ends first.
+EMSCRIPTEN_KEEPALIVE void moonbarr_request(const char* text, const char* name, int kind) {
+  if (auto run = Requested(static_cast<From>(kind), text, name)) {
     pending = std::move(run);
     host.Stop();
   }

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: key_wait_clock SEED YYYY-MM-DDTHH:MM:SS KEYS\n");
     return 2;
   }
-  ClockedHost host(*keys, "", "");
+  ClockedHost host(moonbarr::KeyFeeder(*keys), "", "");
   moonbarr::RunConfig config;
   config.seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
   config.clock = *clock;

@@ -5,9 +5,11 @@
 set -euo pipefail
 moonbarr=$1
 compare=$2
-for tool in xvfb-run xdotool xwd; do
+for tool in xvfb-run xdotool xwd xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
 done
+# A package build's chroot may have the tools but no way to start a display.
+xvfb-run -a true >/dev/null 2>&1 || { echo "skipped: no X server can be started" >&2; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOONBARR=$moonbarr COMPARE=$compare WORK=$work
@@ -27,10 +29,44 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     exit 1
   }
 
+  # Esc to the final rating and a key to the end, which must be normal.
+  leave() {
+    xdotool key Escape
+    sleep 1
+    xdotool key space
+    status=0
+    wait "$pid" || status=$?
+    [[ $status -eq 0 ]] || { echo "$1 ended with $status" >&2; exit 1; }
+  }
+
+  # Starts a game against the computer, a beginner on the right gun that moves first with
+  # this seed, recorded into $record, and types the speed; returns once the record holds a
+  # key after the speed key: the computer is aiming.
+  against_the_computer() {
+    "$MOONBARR" --seed 13 --scale 1 --mute --computer right --level 1 --record "$record" "$@" &
+    pid=$!
+    wait_for_window
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool key 5
+    for _ in $(seq 100); do
+      (( $(grep -c "^keys" "$record") > 1 )) && return
+      sleep 0.05
+    done
+    echo "the computer did not begin to aim" >&2
+    exit 1
+  }
+
   # A game played from the speed question to the farewell.
   "$MOONBARR" --seed 42 --scale 1 --mute --clock 1994-03-01T09:05:00 &
   pid=$!
   wait_for_window
+  # The window shows the game'\''s icon, 64 pixels square.
+  for _ in $(seq 20); do
+    xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" && break
+    sleep 0.1
+  done
+  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "no icon" >&2; exit 1; }
   xdotool windowfocus --sync "$window"
   sleep 0.5
   xdotool key 5
@@ -39,12 +75,38 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   "$COMPARE" "$WORK/window.xwd" "$WORK/headless/0002.png"
   xdotool key Right Right Up Left Return
   sleep 4
-  xdotool key Escape
-  sleep 1
-  xdotool key space
-  status=0
-  wait "$pid" || status=$?
-  [[ $status -eq 0 ]] || { echo "the game ended with $status" >&2; exit 1; }
+  leave "the game"
+
+  # Against the computer, which misses with this seed: it aims and fires by itself, at a
+  # person'"'"'s pace, while the person'"'"'s keys other than Esc and F1 do nothing; in the
+  # person'"'"'s turn that follows, his Esc ends the series.
+  record=$WORK/computer.txt
+  waits=$WORK/computer-waits
+  against_the_computer --snapshots "$waits"
+  xdotool key x Left
+  for _ in $(seq 100); do
+    grep -q "^keys enter" "$record" && break
+    sleep 0.1
+  done
+  grep -q "^keys enter" "$record" || { echo "the computer did not fire" >&2; exit 1; }
+  # The next key wait, the person'"'"'s, has begun once there is one snapshot more than keys.
+  for _ in $(seq 100); do
+    (( $(ls "$waits" | wc -l) > $(grep -c "^keys" "$record") )) && break
+    sleep 0.1
+  done
+  leave "the game against the computer"
+  [[ $(grep -m 1 "^keys" "$record") == "keys 5" ]] || { echo "the speed key is not first" >&2; exit 1; }
+  ! grep -q "^keys x" "$record" || { echo "a key typed in the computer'"'"'s turn acted" >&2; exit 1; }
+  [[ $(tail -n 3 "$record" | tr "\n" " ") == "keys enter keys esc keys space " ]] ||
+    { echo "the computer'"'"'s shot and the person'"'"'s Esc are not the last keys" >&2; exit 1; }
+
+  # The person'"'"'s Esc acts in the computer'"'"'s turn too: the series ends before it fires.
+  record=$WORK/quit.txt
+  against_the_computer
+  leave "the game quit in the computer'"'"'s turn"
+  ! grep -q "^keys enter" "$record" || { echo "the computer fired after Esc" >&2; exit 1; }
+  [[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
+    { echo "the person'"'"'s Esc did not act in the computer'"'"'s turn" >&2; exit 1; }
 
   # SIGTERM in the middle of a game ends it at once, normally.
   "$MOONBARR" --seed 1 --mute S9 &
@@ -57,4 +119,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   wait "$pid" || status=$?
   [[ $status -eq 0 ]] || { echo "SIGTERM ended the game with $status" >&2; exit 1; }
 '
-echo "the window matches the headless picture; the game ended normally"
+echo "the window matches the headless picture; the computer played its turn; the game ended normally"

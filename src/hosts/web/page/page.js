@@ -340,8 +340,8 @@
     }
   }
 
-  function request(kind, text) {
-    call('moonbarr_request', [text], kind);
+  function request(kind, text, name = '') {
+    call('moonbarr_request', [text, name], kind);
   }
 
   function screenshot() {
@@ -387,12 +387,9 @@
     dragging(false);
     const file = event.dataTransfer.files[0];
     if (!file || !ready) return;
-    // A replay of a whole series takes a few kilobytes.
-    if (file.size > 1 << 20) {
-      page.refused(1, `the replay file: ${file.name} is not a replay file`);
-      return;
-    }
-    request(FROM_REPLAY, await file.text());
+    // The program refuses a replay file beyond its bounds; the page need not read all of a
+    // file far larger than that to say so.
+    request(FROM_REPLAY, await file.slice(0, 64 << 20).text(), file.name);
   });
 
   // The program's settings (emscripten reads them from the global Module).

@@ -8,19 +8,20 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "flow/run_game.h"
+#include "hosting/key_feeder.h"
 #include "machine/host.h"
-#include "machine/keyboard_buffer.h"
 
 namespace moonbarr {
 
 struct SdlOptions {
   bool mute = false;
   bool fullscreen = false;
-  std::optional<int> scale;    // window size as a multiple of 640 x 480
-  std::vector<KeyPress> keys;  // scripted keys, each named in the title first
+  std::optional<int> scale;  // window size as a multiple of 640 x 480
+  // Scripted keys, each named in the title first, and the computer's, paced like a
+  // person's; while the computer aims, a person's Esc and F1 still count.
+  KeyFeeder keys;
   std::string snapshotDir;     // a PNG at each key wait, when given
   std::string screenshotPath;  // the last key wait's picture, at the end, when given
 };
@@ -45,9 +46,8 @@ class SdlHost : public Host, public ToneSink {
   void ToneScheduled(const ToneEvent& tone) override;
   void TonesCut(std::int64_t at) override;
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
