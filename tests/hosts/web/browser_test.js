@@ -143,6 +143,15 @@ function comparePictures(canvas, expected, what) {
                       `${hex(canvas.rgb, first)} on the page, ${hex(expected.rgb, first)} expected`);
 }
 
+// Drops a file on the page, as a person drops one from a file manager.
+async function drop(page, name, text) {
+  await page.evaluate(([fileName, fileText]) => {
+    const files = new DataTransfer();
+    files.items.add(new File([fileText], fileName));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: files, cancelable: true }));
+  }, [name, text]);
+}
+
 // Waits for a condition in the page; a wait that times out fails, naming what it awaited.
 async function awaitPage(page, what, condition, argument, timeout = 20000) {
   try {
@@ -315,17 +324,20 @@ async function main() {
     // page it plays the series again to the same end.
     const replay = await page.evaluate(async () => (await fetch(document.getElementById('replay').href)).text());
     check(replay === fs.readFileSync(recorded, 'utf8'), `the page's replay differs from --record's:\n${replay}`);
-    await page.evaluate((text) => {
-      const files = new DataTransfer();
-      files.items.add(new File([text], 'series.replay'));
-      window.dispatchEvent(new DragEvent('drop', { dataTransfer: files, cancelable: true }));
-    }, replay);
+    await drop(page, 'series.replay', replay);
     // It names each key before it types it: the farewell key at the final rating.
     await awaitPage(page, 'the replay to reach the farewell key',
                     () => document.getElementById('status').textContent === 'key: space');
     await compareWithSnapshot(page, shot(FIRE + 2), 'the final rating of the replay');
     await awaitPage(page, 'the end of the replay', ended);
     check(await page.evaluate(() => document.body.dataset.status) === '0', 'the replay did not end with status 0');
+
+    // A file that is no replay is refused by its name, as the program refuses it.
+    await drop(page, 'notes.txt', 'seed 7\n');
+    await awaitPage(page, 'the file to be refused', () => document.body.dataset.state === 'refused');
+    const refusal = await page.evaluate(() => document.getElementById('notice').textContent);
+    check(refusal === "'notes.txt': not a moonbarr replay file (the first line must be 'moonbarr-replay 1')",
+          `a dropped file that is no replay: the page says "${refusal}"`);
 
     // A bad value in the address is refused, by name.
     const refusals = [
