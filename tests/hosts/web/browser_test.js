@@ -4,8 +4,8 @@
 // duration, the waiting page's CPU is measured, bad addresses are refused, and the replay
 // the page offers at the end is checked and dropped back onto the page.
 //   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK
-// Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page
-// or the browser is missing.
+// Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
+// the browser or its driver is missing.
 'use strict';
 
 const { execFileSync } = require('child_process');
