@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Serves a folder (the built page) on 127.0.0.1, for ./run.sh web and the browser test.
 //   node scripts/serve-page.js FOLDER [PORT]
+// Exit status 1 when it cannot serve on the port (one taken already), 2 when the folder holds
+// no page.
 'use strict';
 
 const fs = require('fs');
