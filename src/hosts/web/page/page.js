@@ -109,7 +109,10 @@
   // waiting game costs nothing; the next tone resumes it.
   const sound = {
     on: localStorage.getItem('moonbarr-sound') !== 'off',
-    wasm: fetch('speaker.wasm').then((response) => response.arrayBuffer()),
+    wasm: fetch('speaker.wasm').then((response) => {
+      if (!response.ok) throw new Error(`speaker.wasm: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    }),
     context: null,
     node: null,
     waiting: [],  // messages sent before the worklet was ready
@@ -133,9 +136,10 @@
           processorOptions: { wasm },
         });
       } catch (error) {
-        setStatus(`No sound: ${error.message}`);
+        this.fail(error.message);
         return;
       }
+      this.node.onprocessorerror = () => this.fail('the speaker stopped');
       // The worklet says it has been quiet since the last tone it had; a tone on its way
       // to it keeps the device running.
       this.node.port.onmessage = ({ data }) => {
@@ -183,6 +187,17 @@
       this.lastSync = performance.now();
     },
 
+    // Without sound the game plays on; the switch shows it off, and turning it on tries again.
+    fail(why) {
+      setStatus(`No sound: ${why}`);
+      if (this.context) this.context.close();
+      this.context = null;
+      this.node = null;
+      this.waiting = [];
+      this.on = false;
+      showSound();
+    },
+
     suspend() {
       if (this.suspended || !this.context) return;
       this.suspended = true;
@@ -209,6 +224,9 @@
       showSound();
     },
   };
+
+  // A speaker that did not load is said when the sound starts, not at once.
+  sound.wasm.catch(() => {});
 
   function showSound() {
     const button = $('sound');
