@@ -1,16 +1,26 @@
 #include "audio.h"
 
-#include <cstdlib>
-
 namespace moonbarr {
 
 namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr int kAudioFrames = 1024;
-// The sound plays this far behind the game, so that a tone queued now is never missed.
+// The sound plays two blocks behind the game: one for the block being filled, one for the
+// wobble of the moments at which the device asks for it.
 constexpr std::int64_t kAudioLatencyNs = 2LL * kAudioFrames * 1'000'000'000 / kSampleRate;
-constexpr std::int64_t kAudioResyncNs = 60'000'000;
+
+// Holds the device's lock, and so keeps the callback out, while it lives.
+class DeviceLock {
+ public:
+  explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device); }
+  ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+ private:
+  SDL_AudioDeviceID device_;
+};
 
 }  // namespace
 
@@ -28,7 +38,7 @@ std::string Audio::Open(std::function<std::int64_t()> now) {
   want.samples = kAudioFrames;
   want.callback = Callback;
   want.userdata = this;
-  speaker_ = std::make_unique<Speaker>(kSampleRate);
+  speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (!device_) {
     speaker_.reset();
@@ -46,26 +56,38 @@ void Audio::Pause() {
 }
 
 void Audio::Schedule(const ToneEvent& tone) {
-  if (speaker_) speaker_->Schedule(tone);
+  if (!device_) return;
+  DeviceLock lock(device_);
+  speaker_->Schedule(tone);
+  if (resting_) {
+    // The speaker's clock finds the device's requests out of step after the rest and starts
+    // afresh from the first of them, so the tone keeps its latency.
+    resting_ = false;
+    mayRest_ = false;
+    SDL_PauseAudioDevice(device_, 0);
+  }
 }
 
 void Audio::Cut(std::int64_t at) {
-  if (speaker_) speaker_->Cut(at);
+  if (!device_) return;
+  DeviceLock lock(device_);
+  speaker_->Cut(at);
+}
+
+void Audio::RestIfSilent() {
+  if (!device_ || !mayRest_) return;
+  DeviceLock lock(device_);
+  if (!resting_ && speaker_->MayPause()) {
+    resting_ = true;
+    SDL_PauseAudioDevice(device_, 1);
+  }
 }
 
 void Audio::Callback(void* userdata, Uint8* stream, int length) {
-  static_cast<Audio*>(userdata)->Render(reinterpret_cast<float*>(stream),
-                                        length / static_cast<int>(sizeof(float)));
-}
-
-void Audio::Render(float* out, int count) {
-  const std::int64_t due = now_() - kAudioLatencyNs;
-  if (!clockSet_ || std::llabs(clock_ - due) > kAudioResyncNs) {
-    clock_ = due;
-    clockSet_ = true;
-  }
-  speaker_->Render(out, count, clock_);
-  clock_ += static_cast<std::int64_t>(count) * 1'000'000'000 / kSampleRate;
+  auto& audio = *static_cast<Audio*>(userdata);
+  audio.speaker_->Render(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)),
+                         audio.now_());
+  audio.mayRest_ = audio.speaker_->MayPause();
 }
 
 }  // namespace moonbarr

@@ -225,6 +225,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
         running = impl.HandleEvent(event) && running;
       } while (SDL_PollEvent(&event));
     }
+    impl.audio.RestIfSilent();
     std::string title;
     bool retitle = false;
     ScreenImage frame;
