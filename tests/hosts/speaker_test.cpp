@@ -105,36 +105,41 @@ TEST(Speaker, OneUnitTonesLastTheirExactLength) {
 }
 
 TEST(Speaker, ACutSilencesWhatWasQueued) {
-  SteadyDevice device;
-  device.speaker.Schedule(ToneOf(500, 0, 320));
-  device.speaker.Schedule(ToneOf(700, ToneOf(500, 0, 320).end, 32));
-  device.speaker.Cut(50'000'000);
-  device.TakeUntil(700'000'000);
-  const auto& wave = device.samples;
-  EXPECT_GT(Loudness(wave, 480, 2400), 0.01);
-  EXPECT_LT(Loudness(wave, 4800, static_cast<int>(wave.size())), 0.002);
+  for (const bool sounding : {false, true}) {  // cut before the tone began, or while it sounds
+    SCOPED_TRACE(sounding);
+    SteadyDevice device;
+    const ToneEvent first = ToneOf(500, 0, 320);
+    device.speaker.Schedule(first);
+    device.speaker.Schedule(ToneOf(700, first.end, 32));
+    if (sounding) device.TakeUntil(30'000'000);
+    device.speaker.Cut(50'000'000);
+    device.TakeUntil(700'000'000);
+    const auto& wave = device.samples;
+    EXPECT_GT(Loudness(wave, 480, 2400), 0.01);
+    EXPECT_LT(Loudness(wave, 4800, static_cast<int>(wave.size())), 0.002);
+  }
 }
 
 // After a tone the voice dies away to exact zeros, rests, and lets the device pause after
 // about a second; a tone in a chain that is only a rest keeps it awake.
-TEST(Speaker, FallsSilentToExactZerosAndMayPauseAfterASecond) {
+TEST(Speaker, FallsSilentToExactZerosAndMayRestAfterASecond) {
   SteadyDevice device;
   const ToneEvent beep = ToneOf(400, 0, 6);
   const ToneEvent pause = ToneOf(20000, beep.end, 16 * 32);  // a rest of 16 ticks, 0.9 s
   const ToneEvent after = ToneOf(800, pause.end, 32);
   for (const ToneEvent& tone : {beep, pause, after}) device.speaker.Schedule(tone);
   device.TakeUntil(pause.end);
-  EXPECT_FALSE(device.speaker.MayPause());
+  EXPECT_FALSE(device.speaker.MayRest());
   const auto diedAway = static_cast<std::size_t>(SampleAt(beep.end + 200'000'000));
   EXPECT_TRUE(std::all_of(device.samples.begin() + diedAway, device.samples.end(),
                           [](float sample) { return sample == 0; }));
 
   device.TakeUntil(after.end + 800'000'000);
-  EXPECT_FALSE(device.speaker.MayPause());
+  EXPECT_FALSE(device.speaker.MayRest());
   device.TakeUntil(after.end + 1'100'000'000);
-  EXPECT_TRUE(device.speaker.MayPause());
+  EXPECT_TRUE(device.speaker.MayRest());
   device.speaker.Schedule(ToneOf(4000, after.end + 1'100'000'000, 1));
-  EXPECT_FALSE(device.speaker.MayPause());
+  EXPECT_FALSE(device.speaker.MayRest());
 }
 
 // A device that has rested asks again long after its last block: the next tone still plays a
@@ -143,7 +148,7 @@ TEST(Speaker, ATonePlaysOnTimeAfterTheDeviceHasRested) {
   SteadyDevice device;
   device.speaker.Schedule(ToneOf(1000, 0, 16));
   device.TakeUntil(1'500'000'000);
-  ASSERT_TRUE(device.speaker.MayPause());
+  ASSERT_TRUE(device.speaker.MayRest());
   const auto rested = static_cast<int>(device.samples.size());
   device.pausedNs = 3'000'000'000;  // the game's clock runs on while the device rests
   const ToneEvent click = ToneOf(4000, 4'510'000'000, 1);

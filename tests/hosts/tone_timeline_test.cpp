@@ -21,6 +21,7 @@ namespace moonbarr {
 namespace {
 
 using test::ToneOf;
+using test::ToneUnits;
 
 constexpr int kRate = 48000;
 constexpr int kBlock = 1024;
@@ -214,21 +215,35 @@ TEST(ToneTimeline, AToneQueuedAfterItsPlaceWasTakenSoundsWholeAndThoseBehindItFo
   EXPECT_NEAR(static_cast<double>(playback.heard.at(2).first), steady.DueSample(later.start, 0), 1);
 }
 
-TEST(ToneTimeline, AStalledDeviceDoesNotBreakTheToneAndTheNextIsOnTimeAgain) {
+TEST(ToneTimeline, AStalledDeviceLosesNoToneAndTheNextIsOnTimeAgain) {
   const Device steady{"steady"};
-  // The device stops asking for 100 ms at block 20, in the middle of a long tone.
+  // The device stops asking for 100 ms at block 20...
   std::vector<std::int64_t> requests = steady.Requests(0, 2 * kNsPerSecond);
   for (std::size_t block = 20; block < requests.size(); ++block) requests[block] += 100'000'000;
-  const ToneEvent longTone = ToneOf(1000, requests[15] - kLatencyNs, 64);
-  const ToneEvent click = ToneOf(4000, longTone.end + 300'000'000, 1);
-  const Playback playback = Play({{longTone.start, longTone}, {click.start, click}}, requests);
-
-  const Heard& heard = playback.heard.at(0);
-  EXPECT_FALSE(heard.broken);
-  // Not squeezed by more than the clock's 2 % of catching up.
-  EXPECT_GE(static_cast<double>(heard.end - heard.first), Samples(64) * 0.98);
-  const double due = steady.DueSample(click.start - 100'000'000, 0);
-  EXPECT_NEAR(static_cast<double>(playback.heard.at(1).first), due, kBlock);
+  struct Case {
+    const char* name;
+    ToneEvent tone;
+    std::int64_t queued;
+  };
+  const Case cases[] = {
+      // ...in the middle of a long tone,
+      {"sounding", ToneOf(1000, requests[15] - kLatencyNs, 64), requests[15] - kLatencyNs},
+      // or just after a click was given its place, before it sounds.
+      {"waiting", ToneOf(4000, requests[19] - 1'000'000, 1), requests[19] - 1'000'000},
+  };
+  for (const Case& stall : cases) {
+    SCOPED_TRACE(stall.name);
+    const ToneEvent after = ToneOf(4000, stall.tone.end + 300'000'000, 1);
+    const Playback playback = Play({{stall.queued, stall.tone}, {after.start, after}}, requests);
+    ASSERT_EQ(playback.heard.count(0), 1U);
+    const Heard& heard = playback.heard.at(0);
+    EXPECT_FALSE(heard.broken);
+    // Not squeezed by more than the clock's 2 % of catching up.
+    EXPECT_GE(static_cast<double>(heard.end - heard.first),
+              static_cast<double>(Samples(ToneUnits(stall.tone))) * 0.98 - 1);
+    const double due = steady.DueSample(after.start - 100'000'000, 0);
+    EXPECT_NEAR(static_cast<double>(playback.heard.at(1).first), due, kBlock);
+  }
 }
 
 }  // namespace

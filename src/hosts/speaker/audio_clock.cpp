@@ -27,6 +27,7 @@ AudioClock::AudioClock(int sampleRate, std::int64_t latencyNs)
       step_(nominalStep_) {}
 
 void AudioClock::Advance(int count, std::int64_t now, bool mayRestart) {
+  if (count <= 0) return;
   const double due = static_cast<double>(now) - latency_;
   double error = due - next_;
   // Further out of step than the whole latency, the device has rested or stalled: more than

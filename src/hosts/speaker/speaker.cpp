@@ -11,7 +11,7 @@ void Speaker::Render(float* out, int count, std::int64_t now) {
   silentSamples_ = stretches.empty() && voice_.Resting() ? silentSamples_ + count : 0;
 }
 
-bool Speaker::MayPause() const {
+bool Speaker::MayRest() const {
   return silentSamples_ >= sampleRate_ && timeline_.Empty();
 }
 

@@ -16,14 +16,16 @@ void ToneTimeline::Schedule(const ToneEvent& tone) {
 }
 
 void ToneTimeline::Cut(std::int64_t at) {
+  // The tones follow one another, so those that start from the cut on are the last ones, and
+  // at most the last tone left sounds across it.
   for (auto* tones : {&arrived_, &placed_}) {
     while (!tones->empty() && tones->back().tone.start >= at) tones->pop_back();
   }
-  for (auto* tones : {&arrived_, &placed_}) {
-    if (tones->empty() || tones->back().tone.end <= at) continue;
-    Placed& last = tones->back();
-    last.playEnd =
-        std::min(last.playEnd, last.playStart + static_cast<double>(at - last.tone.start));
+  if (!arrived_.empty()) {
+    arrived_.back().tone.end = std::min(arrived_.back().tone.end, at);
+  } else if (!placed_.empty() && placed_.back().tone.end > at) {
+    Placed& last = placed_.back();
+    last.playEnd = last.playStart + static_cast<double>(at - last.tone.start);
     last.tone.end = at;
   }
 }
@@ -42,9 +44,9 @@ void ToneTimeline::PlaceArrived() {
 }
 
 const std::vector<Stretch>& ToneTimeline::Plan(int count, std::int64_t now) {
-  // The clock may start afresh only while nothing sounds, so that no tone is broken.
-  const bool sounding = !placed_.empty() && placed_.front().playStart < clock_.NextTime();
-  clock_.Advance(count, now, !sounding);
+  // The clock may start afresh only while no tone has its place, so that none is broken or
+  // jumped over; the tones that arrive meanwhile are placed by the fresh clock.
+  clock_.Advance(count, now, placed_.empty());
   PlaceArrived();
 
   // A sample belongs to a tone when its game time lies in [playStart, playEnd).

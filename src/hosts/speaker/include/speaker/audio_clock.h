@@ -15,8 +15,9 @@ class AudioClock {
   AudioClock(int sampleRate, std::int64_t latencyNs);
 
   // Places the next block of count samples, asked for when the game's clock shows now. When
-  // the device has fallen far out of step (it was paused, or stalled) and mayRestart is set
-  // (nothing is sounding), the clock starts afresh from now, keeping the pace it has learnt.
+  // the device has fallen further out of step than the latency (it rested, or stalled) and
+  // mayRestart is set (no tone has its place), the clock starts afresh from now, keeping the
+  // pace it has learnt.
   void Advance(int count, std::int64_t now, bool mayRestart);
 
   // The game time of sample i of the block last placed.

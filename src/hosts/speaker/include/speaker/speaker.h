@@ -1,7 +1,6 @@
 // A PC speaker for an audio device: the game's tones placed on the device's samples (see
 // ToneTimeline) and sounded (see SpeakerVoice). It tells its host when the device may rest.
-// Plain C++ and no threads: the host calls it from one thread at a time, the SDL host under
-// its audio device's lock.
+// Plain C++ and no threads: the host calls it from one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,10 @@ class Speaker {
   // Fills the next block of count samples, asked for when the game's clock shows now.
   void Render(float* out, int count, std::int64_t now);
 
-  // About a second has passed in silence and no tone waits: the device may be paused until
-  // the next tone is scheduled.
-  bool MayPause() const;
+  // About a second has passed in silence and no tone waits: the device may rest (paused or
+  // closed) until the next tone is scheduled. Its next request, however late, then starts
+  // the clock afresh, so the tone keeps its latency.
+  bool MayRest() const;
 
  private:
   const int sampleRate_;
