@@ -10,27 +10,27 @@ constexpr int kAudioFrames = 1024;
 // wobble of the moments at which the device asks for it.
 constexpr std::int64_t kAudioLatencyNs = 2LL * kAudioFrames * 1'000'000'000 / kSampleRate;
 
-// Holds the device's lock, and so keeps the callback out, while it lives.
-class DeviceLock {
- public:
-  explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device); }
-  ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
-
- private:
-  SDL_AudioDeviceID device_;
-};
-
 }  // namespace
 
 Audio::~Audio() {
   if (device_) SDL_CloseAudioDevice(device_);
 }
 
-std::string Audio::Open(std::function<std::int64_t()> now) {
+std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()> wake) {
   now_ = std::move(now);
+  wake_ = std::move(wake);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
+  device_ = OpenDevice();
+  if (!device_) {
+    speaker_.reset();
+    return SDL_GetError();
+  }
+  deviceOpen_ = true;
+  return "";
+}
+
+SDL_AudioDeviceID Audio::OpenDevice() {
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -38,13 +38,7 @@ std::string Audio::Open(std::function<std::int64_t()> now) {
   want.samples = kAudioFrames;
   want.callback = Callback;
   want.userdata = this;
-  speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (!device_) {
-    speaker_.reset();
-    return SDL_GetError();
-  }
-  return "";
+  return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
 void Audio::Resume() {
@@ -56,38 +50,68 @@ void Audio::Pause() {
 }
 
 void Audio::Schedule(const ToneEvent& tone) {
-  if (!device_) return;
-  DeviceLock lock(device_);
-  speaker_->Schedule(tone);
-  if (resting_) {
-    // The speaker's clock finds the device's requests out of step after the rest and starts
-    // afresh from the first of them, so the tone keeps its latency.
-    resting_ = false;
-    mayRest_ = false;
-    SDL_PauseAudioDevice(device_, 0);
+  bool reopen = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!speaker_) return;
+    speaker_->Schedule(tone);
+    reopen = !deviceOpen_ && !reopen_;
+    reopen_ = reopen_ || !deviceOpen_;
   }
+  if (reopen) wake_();
 }
 
 void Audio::Cut(std::int64_t at) {
-  if (!device_) return;
-  DeviceLock lock(device_);
-  speaker_->Cut(at);
+  std::lock_guard lock(mutex_);
+  if (speaker_) speaker_->Cut(at);
 }
 
-void Audio::RestIfSilent() {
-  if (!device_ || !mayRest_) return;
-  DeviceLock lock(device_);
-  if (!resting_ && speaker_->MayPause()) {
-    resting_ = true;
+std::string Audio::Tend() {
+  if (device_ && mayRest_) {
+    mayRest_ = false;
+    // Once paused, the callback has returned and is not called again: a tone scheduled from
+    // here on finds the speaker awake, or the device closed.
     SDL_PauseAudioDevice(device_, 1);
+    bool rest = false;
+    {
+      std::lock_guard lock(mutex_);
+      rest = speaker_->MayRest();
+      deviceOpen_ = !rest;
+    }
+    if (!rest) {
+      SDL_PauseAudioDevice(device_, 0);
+      return "";
+    }
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
   }
+  {
+    std::lock_guard lock(mutex_);
+    if (!reopen_) return "";
+    reopen_ = false;
+  }
+  const SDL_AudioDeviceID device = OpenDevice();
+  if (!device) {
+    const std::string error = SDL_GetError();
+    std::lock_guard lock(mutex_);
+    speaker_.reset();
+    return error;
+  }
+  device_ = device;
+  {
+    std::lock_guard lock(mutex_);
+    deviceOpen_ = true;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return "";
 }
 
 void Audio::Callback(void* userdata, Uint8* stream, int length) {
   auto& audio = *static_cast<Audio*>(userdata);
+  std::lock_guard lock(audio.mutex_);
   audio.speaker_->Render(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)),
                          audio.now_());
-  audio.mayRest_ = audio.speaker_->MayPause();
+  audio.mayRest_ = audio.speaker_->MayRest();
 }
 
 }  // namespace moonbarr

@@ -1,6 +1,7 @@
 // The window host's sound: an SDL audio device whose callback plays the PC speaker a fixed
-// latency behind the game (see Speaker). After about a second of silence the device rests
-// (paused, so the callback is not called) until the next tone is scheduled.
+// latency behind the game (see Speaker). After about a second of silence the device is
+// closed, since SDL keeps a paused device's thread waking to write silence; the next tone
+// opens it again, and the speaker's clock starts afresh from the new device's first request.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "machine/host.h"
@@ -23,30 +25,38 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // Opens the device, paused; now reads the game's clock. Returns an empty string, or why
-  // there is no sound (the game then plays silently).
-  std::string Open(std::function<std::int64_t()> now);
+  // Opens the device, paused; now reads the game's clock, and wake asks the main thread to
+  // call Tend soon. Returns an empty string, or why there is no sound (the game then plays
+  // silently).
+  std::string Open(std::function<std::int64_t()> now, std::function<void()> wake);
   void Resume();
   void Pause();
 
-  // From the game's thread: the tone queue's timeline. A tone wakes a resting device.
+  // From the game's thread: the tone queue's timeline. A tone for a closed device asks the
+  // main thread to open it.
   void Schedule(const ToneEvent& tone);
   void Cut(std::int64_t at);
 
-  // From the main thread, whenever it looks round: lets the device rest once the speaker
-  // has been silent for about a second.
-  void RestIfSilent();
+  // From the main thread, whenever it looks round: closes the device after a second of
+  // silence, and opens it for a tone. Returns why the device could not be opened again (there
+  // is no sound from then on), or an empty string.
+  std::string Tend();
 
  private:
   static void Callback(void* userdata, Uint8* stream, int length);
+  SDL_AudioDeviceID OpenDevice();
 
   std::function<std::int64_t()> now_;
+  std::function<void()> wake_;
+  // The main thread's (and the callback runs only while it is open and unpaused).
   SDL_AudioDeviceID device_ = 0;
-  // Under the device's lock, which SDL holds while it runs the callback.
+  // Shared by the game's thread, the main thread and the callback, under the mutex. No SDL
+  // audio call is made while holding it: SDL holds the device's lock around the callback.
+  std::mutex mutex_;
   std::unique_ptr<Speaker> speaker_;
-  bool resting_ = false;
-  // Set by the callback when the speaker may rest, so that the main thread takes the lock
-  // only then.
+  bool deviceOpen_ = false;
+  bool reopen_ = false;  // a tone waits for the closed device
+  // Set by the callback when the speaker may rest, so that the main thread looks only then.
   std::atomic<bool> mayRest_{false};
 };
 

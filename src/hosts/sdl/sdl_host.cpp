@@ -37,6 +37,11 @@ constexpr std::int64_t kKeyNameShownNs = 300'000'000;
 // How long the main thread sleeps on an empty event queue before it looks round again.
 constexpr int kIdleWaitMs = 250;
 
+// The game plays on silently.
+void ReportNoSound(const std::string& error) {
+  std::cerr << "moonbarr: no sound: " << error << "\n";
+}
+
 // SDL itself, started by Open and shut down after every room has closed.
 struct SdlSession {
   bool started = false;
@@ -176,9 +181,9 @@ std::string SdlHost::Open() {
   }
   SDL_StartTextInput();
   if (!impl.options.mute) {
-    if (const std::string error = impl.audio.Open([&impl] { return impl.Now(); }); !error.empty()) {
-      std::cerr << "moonbarr: no sound: " << error << "\n";
-    }
+    const std::string error =
+        impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.Wake(); });
+    if (!error.empty()) ReportNoSound(error);
   }
   return "";
 }
@@ -225,7 +230,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
         running = impl.HandleEvent(event) && running;
       } while (SDL_PollEvent(&event));
     }
-    impl.audio.RestIfSilent();
+    if (const std::string error = impl.audio.Tend(); !error.empty()) ReportNoSound(error);
     std::string title;
     bool retitle = false;
     ScreenImage frame;

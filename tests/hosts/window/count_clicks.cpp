@@ -49,9 +49,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "count_clicks: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::vector<float> samples;
+  // Half a window of silence on either side, so that a click on the first or last samples
+  // (the device may open just in time for it) falls in the middle of a window too.
+  std::vector<float> samples(kWindow / 2);
   float sample = 0;
   while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  samples.resize(samples.size() + kWindow / 2);
 
   std::vector<double> onsets;
   bool inClick = false;
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     const double level = ClickLevel(samples, at);
     if (!inClick && level > kOnLevel) {
       inClick = true;
-      onsets.push_back(static_cast<double>(at + kWindow / 2) / kRate);
+      onsets.push_back(static_cast<double>(at) / kRate);
     } else if (inClick && level < kOffLevel) {
       inClick = false;
     }

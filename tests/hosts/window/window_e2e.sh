@@ -49,14 +49,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   [[ $status -eq 0 ]] || { echo "the game ended with $status" >&2; exit 1; }
 
   # The speed key and then an arrow every 100 ms for 16 s: each key read sounds a click of one
-  # unit (1.7 ms), and the recording holds every one of them.
+  # unit (1.7 ms), and the recording holds every one of them. The device closes after a second
+  # of silence and the disk driver of SDL starts its file afresh when it opens again, so no pause
+  # between the keys is that long.
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.f32" "$MOONBARR" --seed 1 --scale 1 &
   pid=$!
   wait_for_window
   xdotool windowfocus --sync "$window"
   sleep 0.5
   xdotool key 9
-  sleep 1
+  sleep 0.5
   xdotool key --delay 100 $(printf "Up %.0s" $(seq 160))
   sleep 1
   kill -TERM "$pid"
