@@ -107,6 +107,9 @@
   // let a page make sound only once it is used: the first key press starts it. After a
   // second of silence the worklet says so and the audio device is suspended, so that a
   // waiting game costs nothing; the next tone resumes it.
+  // How far behind the game the speaker plays: time enough for a tone to reach the audio
+  // thread before it is due, on top of the device's own delay.
+  const LATENCY_MS = 20;
   const sound = {
     on: localStorage.getItem('moonbarr-sound') !== 'off',
     wasm: fetch('speaker.wasm').then((response) => {
@@ -133,7 +136,7 @@
         this.node = new AudioWorkletNode(context, 'moonbarr-speaker', {
           numberOfInputs: 0,
           outputChannelCount: [1],
-          processorOptions: { wasm },
+          processorOptions: { wasm, latency: LATENCY_MS },
         });
       } catch (error) {
         this.fail(error.message);
@@ -168,9 +171,8 @@
       }
     },
 
-    // Tells the worklet where the game's clock stands against the audio clock. The sound
-    // plays a little behind the game: what is rendered now is heard only after the audio
-    // device's own delay, and a tone queued now must not be due before it arrives.
+    // Tells the worklet where the game's clock stands against the audio clock: the game's
+    // time at which a block is rendered, which is some milliseconds before it is heard.
     sync() {
       const context = this.context;
       const stamp = context.getOutputTimestamp();
@@ -181,8 +183,7 @@
         at = performance.now();
       }
       const ahead = Math.max(0, context.currentTime - heard);
-      const latency = ahead * 1e9 + 20e6;
-      const offset = (at - this.origin) * 1e6 - heard * 1e9 - latency;
+      const offset = (at - this.origin) * 1e6 - (heard + ahead) * 1e9;
       this.node.port.postMessage({ type: 'sync', offset });
       this.lastSync = performance.now();
     },

@@ -1,6 +1,6 @@
-// The PC speaker on the audio thread: the window's speaker synthesis, compiled into
-// speaker.wasm, renders each block of samples. The page sends it the game's tones and,
-// now and then, where the game's clock stands against the audio clock.
+// The PC speaker on the audio thread: the window's speaker, compiled into speaker.wasm,
+// renders each block of samples. The page sends it the game's tones and, now and then,
+// where the game's clock stands against the audio clock.
 'use strict';
 
 class SpeakerProcessor extends AudioWorkletProcessor {
@@ -17,8 +17,9 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     }
     this.speaker = new WebAssembly.Instance(module, imports).exports;
     if (this.speaker._initialize) this.speaker._initialize();
-    this.speaker.speaker_start(sampleRate);
-    this.offset = 0;  // the game's time at audio time 0, in nanoseconds, less the latency
+    this.latency = processorOptions.latency;  // milliseconds behind the game
+    this.speaker.speaker_start(sampleRate, this.latency);
+    this.offset = 0;  // the game's clock, in nanoseconds, when the audio clock stood at 0
     this.quiet = false;
     this.tones = 0;  // received
     this.port.onmessage = ({ data }) => this.receive(data);
@@ -27,7 +28,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
   receive(message) {
     switch (message.type) {
       case 'reset':
-        this.speaker.speaker_start(sampleRate);
+        this.speaker.speaker_start(sampleRate, this.latency);
         break;
       case 'tone':
         this.speaker.speaker_tone(message.start, message.end, message.frequency, message.divisor);
@@ -45,11 +46,11 @@ class SpeakerProcessor extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
-    const due = (currentFrame / sampleRate) * 1e9 + this.offset;
-    const at = this.speaker.speaker_render(due, out.length);
+    const now = (currentFrame / sampleRate) * 1e9 + this.offset;
+    const at = this.speaker.speaker_render(now, out.length);
     out.set(new Float32Array(this.speaker.memory.buffer, at, out.length));
     // After a second of silence the page may suspend the device: silence then costs nothing.
-    if (!this.quiet && this.speaker.speaker_quiet()) {
+    if (!this.quiet && this.speaker.speaker_may_rest()) {
       this.quiet = true;
       this.port.postMessage({ quiet: true, tones: this.tones });
     }
