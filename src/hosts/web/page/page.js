@@ -162,7 +162,8 @@
         return;
       }
       this.node.port.postMessage(message);
-      if (message.type === 'tone') this.tones++;
+      if (message.type !== 'tone') return;
+      this.tones++;
       if (this.suspended) {
         this.suspended = false;
         this.context.resume().then(() => this.sync());
