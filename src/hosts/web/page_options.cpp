@@ -1,6 +1,9 @@
 #include "web/page_options.h"
 
-#include <charconv>
+#include <algorithm>
+
+#include "machine/utf8.h"
+#include "machine/whole_number.h"
 
 namespace moonbarr {
 
@@ -30,22 +33,14 @@ std::string Decoded(std::string_view text) {
   return result;
 }
 
-template <typename T>
-std::optional<T> Whole(const std::string& text, T low, T high) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < low ||
-      value > high) {
-    return std::nullopt;
-  }
-  return value;
-}
+// The settings of the address that are the command line's options of the same name.
+constexpr std::string_view kOptionSettings[] = {"seed", "clock"};
 
 }  // namespace
 
-std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error) {
+std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string& error) {
   if (query.starts_with('?')) query.remove_prefix(1);
-  PageOptions options;
+  CommandLine line;
   while (!query.empty()) {
     const auto ampersand = query.find('&');
     const std::string_view pair = query.substr(0, ampersand);
@@ -54,25 +49,27 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
     const std::string name = Decoded(pair.substr(0, equals));
     const std::string value =
         equals == std::string_view::npos ? "" : Decoded(pair.substr(equals + 1));
-    const auto refuse = [&](const std::string& why) {
-      error = name + "=" + value + ": " + why;
-      return std::nullopt;
-    };
-    if (name == "seed") {
-      options.seed = Whole<std::uint32_t>(value, 0, 4294967295U);
-      if (!options.seed) return refuse("the seed must be a whole number from 0 to 4294967295");
-    } else if (name == "speed") {
-      options.speed = Whole(value, 1, 9);
-      if (!options.speed)
-        return refuse("the speed must be a digit from 1 (slowest) to 9 (fastest)");
-    } else if (name == "clock") {
-      options.clock = ParseCivilTime(value);
-      if (!options.clock) {
-        return refuse("give a date and time as YYYY-MM-DDTHH:MM:SS (1980..2099)");
+    std::string why;
+    if (name == "speed") {
+      if (const auto speed = WholeNumber(value, 1, 9)) {
+        line.tail = "S" + std::to_string(*speed);
+      } else {
+        why = "give a digit from 1 (slowest) to 9 (fastest)";
       }
+    } else if (std::find(std::begin(kOptionSettings), std::end(kOptionSettings), name) !=
+               std::end(kOptionSettings)) {
+      const std::string option = "--" + name;
+      const auto options = Options();
+      const auto found = std::find_if(options.begin(), options.end(),
+                                      [&](const Option& o) { return o.name == option; });
+      why = found->store(line, value);
+    }
+    if (!why.empty()) {
+      error = name + " " + Quoted(value) + ": " + why;
+      return std::nullopt;
     }
   }
-  return options;
+  return line;
 }
 
 }  // namespace moonbarr

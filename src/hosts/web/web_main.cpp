@@ -53,7 +53,7 @@ std::optional<Run> Requested(From from, const std::string& text, const std::stri
   run.config.clock = options->clock ? *options->clock : LocalClock();
   run.config.seed = options->seed ? *options->seed
                                   : static_cast<std::uint32_t>(MicrosecondsOfDay(run.config.clock));
-  if (options->speed) run.config.commandTail = "S" + std::to_string(*options->speed);
+  run.config.commandTail = options->tail;
   return run;
 }
 

@@ -341,8 +341,8 @@ async function main() {
 
     // A bad value in the address is refused, by name.
     const refusals = [
-      ['?seed=abc', 'seed=abc: the seed must be a whole number from 0 to 4294967295'],
-      ['?seed=1&speed=0', 'speed=0: the speed must be a digit from 1 (slowest) to 9 (fastest)'],
+      ['?seed=abc', "seed 'abc': give a whole number from 0 to 4294967295"],
+      ['?seed=1&speed=0', "speed '0': give a digit from 1 (slowest) to 9 (fastest)"],
     ];
     for (const [query, message] of refusals) {
       await page.goto(address + query);
