@@ -2,8 +2,10 @@
 // address or from a replay file dropped on the page.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosting/local_clock.h"
 #include "hosting/replay_file.h"
