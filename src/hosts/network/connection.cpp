@@ -53,8 +53,8 @@ bool Resolve(const Endpoint& endpoint, int flags, AddressList& addresses, std::s
 
 // How an endpoint is named in an error line.
 std::string Named(const Endpoint& endpoint) {
-  const std::string port = "port " + std::to_string(endpoint.port);
-  return endpoint.address.empty() ? port : Quoted(endpoint.address) + " " + port;
+  if (endpoint.address.empty()) return "port " + std::to_string(endpoint.port);
+  return FormatEndpoint(endpoint);
 }
 
 void SetBlocking(int fd, bool blocking) {
@@ -273,6 +273,7 @@ Connection::Read Connection::ReadLine(std::string& line, int timeoutMs) {
 bool Connection::Send(std::string_view line) {
   const std::string text = std::string(line) + "\n";
   std::lock_guard lock(sending_);
+  if (socket_.get() < 0) return false;
   std::size_t sent = 0;
   while (sent < text.size()) {
     const ssize_t count = send(socket_.get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
@@ -290,8 +291,17 @@ void Connection::Interrupt() {
   [[maybe_unused]] const ssize_t written = write(wakeWrite_.get(), &byte, 1);
 }
 
-void Connection::ShutdownSending() {
+void Connection::Close(int timeoutMs) {
   shutdown(socket_.get(), SHUT_WR);
+  const std::int64_t deadline = NetworkNow() + std::int64_t{timeoutMs} * 1'000'000;
+  char bytes[4096];
+  while (NetworkNow() < deadline) {
+    pollfd waiting{socket_.get(), POLLIN, 0};
+    const int wait = static_cast<int>((deadline - NetworkNow()) / 1'000'000 + 1);
+    if (poll(&waiting, 1, wait) <= 0 || recv(socket_.get(), bytes, sizeof bytes, 0) <= 0) break;
+  }
+  std::lock_guard lock(sending_);
+  socket_ = Descriptor();
 }
 
 }  // namespace moonbarr

@@ -9,6 +9,9 @@ namespace moonbarr {
 
 namespace {
 
+// How long a closing side reads on for the other side's end of the stream.
+constexpr int kLingerMs = 1000;
+
 constexpr const char* kNotInProtocol = "a line that is not in the protocol";
 
 std::string TooLong() {
@@ -47,7 +50,7 @@ NetworkGame::NetworkGame(Seat seat)
       other_(seat == Seat::Host ? "the guest" : "the host") {}
 
 NetworkGame::~NetworkGame() {
-  StopReading();
+  Close();
 }
 
 bool NetworkGame::Send(const Message& message) {
@@ -279,6 +282,10 @@ void NetworkGame::KeyWaitBegins() {
 }
 
 void NetworkGame::Press(KeyPress key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;  // a key typed after the game
+  }
   Message press = Line(Message::Kind::Press);
   press.key = key;
   if (!Send(press)) Fail("the connection to " + other_ + " was lost");
@@ -309,17 +316,22 @@ void NetworkGame::Finish(int status) {
       Send(Line(Message::Kind::Bye));
     } else {
       Send(Line(Message::Kind::Close, status == kExitNormal       ? self_ + " left the game"
-                                      : status == kExitKeysUsedUp ? self_ + "'s keys are used up"
+                                      : status == kExitKeysUsedUp ? self_ + " has used up its keys"
                                                                   : self_ + " stopped"));
     }
   }
-  if (connection_) connection_->ShutdownSending();
-  StopReading();
+  Close();
 }
 
-void NetworkGame::StopReading() {
-  if (connection_) connection_->Interrupt();
+void NetworkGame::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || !connection_) return;
+    closed_ = true;
+  }
+  connection_->Interrupt();
   if (reader_.joinable()) reader_.join();
+  connection_->Close(kLingerMs);
 }
 
 }  // namespace moonbarr

@@ -68,8 +68,11 @@ class Connection {
   bool Send(std::string_view line);
   // Ends a wait in ReadLine, from another thread, now or at its next start.
   void Interrupt();
-  // No more lines go out; the other side reads the end of the stream.
-  void ShutdownSending();
+  // No more lines go out; the other side reads the end of the stream. Then what the other
+  // side still sends is read and dropped until it closes too, for at most timeoutMs: a
+  // socket closed with unread bytes would reset the connection, and the other side might
+  // lose the last line sent to it.
+  void Close(int timeoutMs);
 
   std::int64_t lastSent() const { return lastSent_; }
   std::uint64_t bytesSent() const { return bytesSent_; }

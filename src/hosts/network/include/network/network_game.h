@@ -81,7 +81,8 @@ class NetworkGame final : public Partner {
   void ReadLoop();
   // Takes one line of the game; false when no more lines are to be read.
   bool Handle(const std::string& line);
-  void StopReading();
+  // Stops the reader and closes the connection, once.
+  void Close();
 
   const Seat seat_;
   const std::string self_;  // "the host" or "the guest"
@@ -93,6 +94,7 @@ class NetworkGame final : public Partner {
   std::deque<KeyPress> keys_;           // come over, not yet taken
   bool otherDone_ = false;              // the other side said bye
   std::optional<std::string> failure_;  // the line that says why the connection failed
+  bool closed_ = false;
 
   std::mutex wakeMutex_;
   std::function<void()> wake_;
