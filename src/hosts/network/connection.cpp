@@ -267,6 +267,7 @@ Connection::Read Connection::ReadLine(std::string& line, int timeoutMs) {
       return Read::kFailed;
     }
     buffer_.append(bytes, static_cast<std::size_t>(count));
+    bytesReceived_ += static_cast<std::uint64_t>(count);
   }
 }
 
@@ -298,7 +299,10 @@ void Connection::Close(int timeoutMs) {
   while (NetworkNow() < deadline) {
     pollfd waiting{socket_.get(), POLLIN, 0};
     const int wait = static_cast<int>((deadline - NetworkNow()) / 1'000'000 + 1);
-    if (poll(&waiting, 1, wait) <= 0 || recv(socket_.get(), bytes, sizeof bytes, 0) <= 0) break;
+    if (poll(&waiting, 1, wait) <= 0) break;
+    const ssize_t count = recv(socket_.get(), bytes, sizeof bytes, 0);
+    if (count <= 0) break;
+    bytesReceived_ += static_cast<std::uint64_t>(count);
   }
   std::lock_guard lock(sending_);
   socket_ = Descriptor();

@@ -3,117 +3,43 @@
 // and line, and the peer hears why; nothing hangs.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
-#include "flow/run_game.h"
-#include "headless/headless_host.h"
 #include "hosting/partner.h"
-#include "machine/key_script.h"
 #include "machine/program_exit.h"
 #include "network/connection.h"
 #include "network/protocol.h"
 #include "support/files.h"
-#include "support/test_machine.h"
-
-extern char** environ;
+#include "support/two_machines.h"
 
 namespace moonbarr {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The longest any program here may take; one that runs longer hangs, and is killed.
-constexpr auto kHang = std::chrono::seconds(40);
+// The longest any program here may take; one that runs longer hangs.
+constexpr int kHangSeconds = 40;
 
-// The real program, started with its standard output on a pipe and its errors in a file.
-class Program {
+// The real program, which must end in time.
+class Program : public test::Program {
  public:
-  Program(const std::vector<std::string>& args, const std::string& errors) : errors_(errors) {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    output_ = Descriptor(out[0]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all = {MOONBARR_BINARY, "--headless"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-  }
-  ~Program() {
-    if (pid_ > 0) Wait();
-  }
-
-  // The host's first line: where it waits and the code.
-  std::pair<std::uint16_t, std::string> PortAndCode() {
-    std::string line;
-    char c = 0;
-    while (read(output_.get(), &c, 1) == 1 && c != '\n') line += c;
-    const auto port = line.find("port ");
-    const auto code = line.find(", code ");
-    EXPECT_TRUE(line.starts_with("waiting for a player on port ")) << line;
-    if (port == std::string::npos || code == std::string::npos) return {0, ""};
-    return {static_cast<std::uint16_t>(std::stoi(line.substr(port + 5))), line.substr(code + 7)};
-  }
-
-  // The exit status; a program that runs past kHang is killed and fails the test.
+  using test::Program::Program;
   int Wait() {
-    const auto deadline = Clock::now() + kHang;
-    int raw = 0;
-    while (waitpid(pid_, &raw, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ADD_FAILURE() << "the program hangs; killed";
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &raw, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = 0;
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const auto status = test::Program::Wait(kHangSeconds);
+    EXPECT_TRUE(status) << "the program hangs";
+    return status.value_or(-1);
   }
-  std::string Errors() const { return test::ReadFile(errors_); }
-  void Signal(int signal) const { kill(pid_, signal); }
-
- private:
-  std::string errors_;
-  Descriptor output_;
-  pid_t pid_ = 0;
+  std::pair<std::uint16_t, std::string> PortAndCode() {
+    const auto where = test::Program::PortAndCode();
+    EXPECT_TRUE(where) << "the host did not say where it waits";
+    return where.value_or(std::pair<std::uint16_t, std::string>{});
+  }
 };
-
-std::string Script(const std::vector<KeyPress>& keys) {
-  std::string script;
-  for (const KeyPress& key : keys) script += KeyName(key) + " ";
-  return script;
-}
-
-// Every file of a folder, by name.
-std::vector<std::pair<std::string, std::string>> Files(const fs::path& folder) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    files.emplace_back(entry.path().filename().string(), test::ReadFile(entry.path()));
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 using NetworkPlay = test::FolderTest;
 
@@ -123,39 +49,30 @@ TEST_F(NetworkPlay, TwoProgramsPlayATenGameSeriesInLockstep) {
   constexpr std::uint32_t kSeed = 15;
   std::string oneKeyboard = "space 9 ";
   for (int game = 1; game < 10; ++game) oneKeyboard += "enter*30 y ";
-  oneKeyboard += "enter*30 space";
-  std::vector<KeyPress> hostKeys;
-  std::vector<KeyPress> guestKeys;
-  RunConfig config;
-  config.seed = kSeed;
-  config.keyObserver = [&](KeyPress key) {
-    if (SeatAnswers(Seat::Host, state)) hostKeys.push_back(key);
-    if (SeatAnswers(Seat::Guest, state)) guestKeys.push_back(key);
-  };
-  HeadlessHost alone(KeyFeeder(test::Keys(oneKeyboard)), "", "");
-  ASSERT_EQ(RunGame(alone, config).status, kExitNormal);
-  ASSERT_EQ(state.gameNumber, 10);
-  ASSERT_GT(guestKeys.size(), 50U);
+  const auto split = test::SplitAtOneKeyboard(kSeed, oneKeyboard + "enter*30 space");
+  ASSERT_EQ(split.games, 10);
+  ASSERT_GT(split.guest.size(), 50U);
 
   Program host({"--host", "127.0.0.1:0", "--seed", std::to_string(kSeed), "--keys",
-                Script(hostKeys), "--snapshots", In("host"), "--record", In("host.txt")},
+                test::ScriptOf(split.host), "--snapshots", In("host"), "--record", In("host.txt")},
                In("host.err"));
   const auto [port, code] = host.PortAndCode();
-  Program guest({"--join", "127.0.0.1:" + std::to_string(port), "--code", code, "--keys",
-                 Script(guestKeys), "--snapshots", In("guest"), "--record", In("guest.txt")},
-                In("guest.err"));
+  Program guest(
+      {"--join", "127.0.0.1:" + std::to_string(port), "--code", code, "--keys",
+       test::ScriptOf(split.guest), "--snapshots", In("guest"), "--record", In("guest.txt")},
+      In("guest.err"));
   EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
   EXPECT_EQ(host.Wait(), 0) << host.Errors();
   EXPECT_EQ(host.Errors() + guest.Errors(), "");
 
   // The same picture at every key wait, the same keys taken, and a record that replays.
-  const auto pictures = Files(In("host"));
-  EXPECT_EQ(pictures.size(), static_cast<std::size_t>(alone.keyWaits()));
-  EXPECT_TRUE(Files(In("guest")) == pictures);
+  const auto pictures = test::FilesIn(In("host"));
+  EXPECT_EQ(pictures.size(), static_cast<std::size_t>(split.keyWaits));
+  EXPECT_TRUE(test::FilesIn(In("guest")) == pictures);
   EXPECT_EQ(test::ReadFile(In("guest.txt")), test::ReadFile(In("host.txt")));
   Program replay({"--replay", In("host.txt"), "--snapshots", In("replay")}, In("replay.err"));
   EXPECT_EQ(replay.Wait(), 0) << replay.Errors();
-  EXPECT_TRUE(Files(In("replay")) == pictures);
+  EXPECT_TRUE(test::FilesIn(In("replay")) == pictures);
 }
 
 TEST_F(NetworkPlay, AWrongCodeEndsBothPrograms) {
@@ -208,7 +125,7 @@ class Peer {
 };
 
 StopCheck Never() {
-  const auto deadline = Clock::now() + kHang;
+  const auto deadline = Clock::now() + std::chrono::seconds(kHangSeconds);
   return [deadline] { return Clock::now() > deadline; };
 }
 
@@ -369,8 +286,8 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
   if (fault.program == Seat::Host && fault.greeting == nullptr) {
     Program replay({"--replay", In("record.txt"), "--snapshots", In("replay")}, In("r.txt"));
     EXPECT_EQ(replay.Wait(), kExitKeysUsedUp);
-    const auto pictures = Files(In("host"));
-    auto replayed = Files(In("replay"));
+    const auto pictures = test::FilesIn(In("host"));
+    auto replayed = test::FilesIn(In("replay"));
     // The replay's last wait is the one its keys ran out at, which the program may not have
     // reached.
     replayed.resize(std::min(replayed.size(), pictures.size()));

@@ -76,6 +76,7 @@ class Connection {
 
   std::int64_t lastSent() const { return lastSent_; }
   std::uint64_t bytesSent() const { return bytesSent_; }
+  std::uint64_t bytesReceived() const { return bytesReceived_; }
 
  private:
   Descriptor socket_;
@@ -85,6 +86,7 @@ class Connection {
   std::mutex sending_;
   std::atomic<std::int64_t> lastSent_;
   std::atomic<std::uint64_t> bytesSent_{0};
+  std::atomic<std::uint64_t> bytesReceived_{0};
 };
 
 // The monotonic clock the connection's waits are measured on, in nanoseconds.

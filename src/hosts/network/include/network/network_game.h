@@ -64,7 +64,9 @@ class NetworkGame final : public Partner {
   // before it, why it leaves. Then the connection closes.
   void Finish(int status);
 
+  // What crossed the connection, each way.
   std::uint64_t bytesSent() const { return connection_ ? connection_->bytesSent() : 0; }
+  std::uint64_t bytesReceived() const { return connection_ ? connection_->bytesReceived() : 0; }
 
  private:
   // Reads the next line of the greeting and header within kSilenceNs; it must be of the
