@@ -91,6 +91,8 @@ bool IsAddress(std::string_view address) {
   });
 }
 
+static_assert(kDefaultPort == 21994, "the help of --host names the default port");
+
 constexpr Option kOptions[] = {
     {"--help", "", "show the options and exit", Switch<&CommandLine::help>},
     {"--version", "", "show the version and exit", Switch<&CommandLine::version>},

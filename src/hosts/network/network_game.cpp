@@ -10,7 +10,7 @@ namespace moonbarr {
 namespace {
 
 // How long a closing side reads on for the other side's end of the stream.
-constexpr int kLingerMs = 1000;
+constexpr int kLingerMs = 250;
 
 constexpr const char* kNotInProtocol = "a line that is not in the protocol";
 
@@ -20,6 +20,15 @@ std::string TooLong() {
 
 std::string SilentFor() {
   return std::to_string(kSilenceNs / 1'000'000'000) + " s";
+}
+
+// The reason a side gives when it hears nothing for too long.
+std::string NothingHeard() {
+  return "nothing heard for " + SilentFor();
+}
+
+std::string Lost(const std::string& who) {
+  return "the connection to " + who + " was lost";
 }
 
 Message Line(Message::Kind kind, std::string text = {}) {
@@ -73,7 +82,7 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
         break;
       case Connection::Read::kTimedOut:
         if (NetworkNow() < deadline) continue;
-        Send(Line(Message::Kind::Close, "nothing heard for " + SilentFor()));
+        Send(Line(Message::Kind::Close, NothingHeard()));
         error = who + " said nothing for " + SilentFor();
         return false;
       case Connection::Read::kTooLong:
@@ -81,7 +90,7 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
       case Connection::Read::kClosed:
       case Connection::Read::kFailed:
       case Connection::Read::kInterrupted:
-        error = "the connection to " + who + " was lost";
+        error = Lost(who);
         return false;
     }
     std::string why;
@@ -130,7 +139,7 @@ bool NetworkGame::Host(Listener& listener, const std::string& code, const Series
   clock.clock = header.clock;
   if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(seed) || !Send(clock) ||
       !Send(Line(Message::Kind::Tail, header.tail))) {
-    error = "the connection to " + who + " was lost";
+    error = Lost(who);
     return false;
   }
   reader_ = std::thread([this] { ReadLoop(); });
@@ -143,7 +152,7 @@ bool NetworkGame::Join(const Endpoint& host, const std::string& code, const Stop
   if (!socket) return false;
   connection_ = std::make_unique<Connection>(std::move(*socket));
   if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(Line(Message::Kind::Code, code))) {
-    error = "the connection to " + other_ + " was lost";
+    error = Lost(other_);
     return false;
   }
   Message greeting;
@@ -170,13 +179,13 @@ void NetworkGame::ReadLoop() {
     const std::int64_t pingDue = connection_->lastSent() + kKeepAliveNs;
     const std::int64_t silentAt = lastHeard + kSilenceNs;
     if (now >= silentAt) {
-      Send(Line(Message::Kind::Close, "nothing heard for " + SilentFor()));
+      Send(Line(Message::Kind::Close, NothingHeard()));
       Fail("nothing heard from " + other_ + " for " + SilentFor());
       return;
     }
     if (now >= pingDue) {
       if (!Send(Line(Message::Kind::Ping))) {
-        Fail("the connection to " + other_ + " was lost");
+        Fail(Lost(other_));
         return;
       }
       continue;
@@ -196,7 +205,7 @@ void NetworkGame::ReadLoop() {
         return;
       case Connection::Read::kClosed:
       case Connection::Read::kFailed:
-        Fail("the connection to " + other_ + " was lost");
+        Fail(Lost(other_));
         return;
     }
   }
@@ -209,27 +218,24 @@ bool NetworkGame::Handle(const std::string& line) {
     Refuse(why, ": " + Quoted(line, kQuotedPiece));
     return false;
   }
-  const auto wake = [this] {
-    std::lock_guard lock(wakeMutex_);
-    if (wake_) wake_();
-  };
   switch (message->kind) {
     case Message::Kind::Ping:
       return true;
     case Message::Kind::Keys:
     case Message::Kind::Press:
+      // Keys come from the host, presses from the guest.
       if ((message->kind == Message::Kind::Keys) != (seat_ == Seat::Guest)) break;
       {
         std::lock_guard lock(mutex_);
         keys_.push_back(message->key);
       }
-      wake();
+      Wake();
       return true;
     case Message::Kind::Bye: {
       std::lock_guard lock(mutex_);
       otherDone_ = true;
     }
-      wake();
+      Wake();
       return false;
     case Message::Kind::Close:
       Fail(other_ + " closed the connection: " + Quoted(message->text, kMaxLineBytes));
@@ -252,6 +258,10 @@ void NetworkGame::Fail(const std::string& line) {
     if (failure_) return;
     failure_ = "moonbarr: " + line;
   }
+  Wake();
+}
+
+void NetworkGame::Wake() {
   std::lock_guard lock(wakeMutex_);
   if (wake_) wake_();
 }
@@ -288,7 +298,7 @@ void NetworkGame::Press(KeyPress key) {
   }
   Message press = Line(Message::Kind::Press);
   press.key = key;
-  if (!Send(press)) Fail("the connection to " + other_ + " was lost");
+  if (!Send(press)) Fail(Lost(other_));
 }
 
 std::optional<KeyPress> NetworkGame::Take() {
@@ -307,7 +317,7 @@ void NetworkGame::KeyTaken(KeyPress key) {
   if (seat_ != Seat::Host || state.keyWait == KeyWait::FarewellKey) return;
   Message keys = Line(Message::Kind::Keys);
   keys.key = key;
-  if (!Send(keys)) Fail("the connection to " + other_ + " was lost");
+  if (!Send(keys)) Fail(Lost(other_));
 }
 
 void NetworkGame::Finish(int status) {

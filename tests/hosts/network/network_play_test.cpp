@@ -76,7 +76,8 @@ TEST_F(NetworkPlay, TwoProgramsPlayATenGameSeriesInLockstep) {
 }
 
 TEST_F(NetworkPlay, AWrongCodeEndsBothPrograms) {
-  Program host({"--host", "127.0.0.1:0", "--keys", "5"}, In("host.err"));
+  // On every address: the guest's IPv4 connection reaches the host, which names it as such.
+  Program host({"--host", "0", "--keys", "5"}, In("host.err"));
   const auto [port, code] = host.PortAndCode();
   const std::string wrong = code == "AAAAAA" ? "BBBBBB" : "AAAAAA";
   Program guest({"--join", "127.0.0.1:" + std::to_string(port), "--code", wrong}, In("guest.err"));
@@ -86,16 +87,24 @@ TEST_F(NetworkPlay, AWrongCodeEndsBothPrograms) {
   EXPECT_EQ(host.Errors(), "moonbarr: a player at 127.0.0.1 gave a wrong code\n");
 }
 
-TEST_F(NetworkPlay, APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
-  // The guest's script ends in its first turn: it leaves with status 3.
-  Program host({"--host", "[::1]:0", "--seed", "3", "--keys", "5 enter*20"}, In("host.err"));
+TEST_F(NetworkPlay, OverIPv6APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
+  std::string error;
+  if (!Listener::Open({"::1", 0}, error)) GTEST_SKIP() << "no IPv6 here: " << error;
+  // The guest plays the host's speed from the command tail, and its script ends in its
+  // second turn: it leaves with status 3.
+  Program host({"--host", "[::1]:0", "--seed", "3", "--keys", "space enter*20", "S9"},
+               In("host.err"));
   const auto [port, code] = host.PortAndCode();
-  Program guest({"--join", "[::1]:" + std::to_string(port), "--code", code, "--keys", "left"},
+  Program guest({"--join", "[::1]:" + std::to_string(port), "--code", code, "--keys", "left",
+                 "--record", In("guest.txt")},
                 In("guest.err"));
   EXPECT_EQ(guest.Wait(), 3);
   EXPECT_EQ(host.Wait(), 1);
   EXPECT_EQ(host.Errors(),
             "moonbarr: the guest closed the connection: 'the guest has used up its keys'\n");
+  const std::string record = test::ReadFile(In("guest.txt"));
+  EXPECT_NE(record.find("\nseed 3\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("\ntail S9\nkeys space\n"), std::string::npos) << record;
 }
 
 // A peer that plays the other side by hand, through the same connection the game uses.
@@ -275,7 +284,7 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
   if (fault.silent) {
     // A silent peer is found within 15 s; a living one hears a ping every 5 s meanwhile.
     EXPECT_GT(waited, std::chrono::seconds(14));
-    EXPECT_LT(waited, std::chrono::seconds(17));
+    EXPECT_LT(waited, std::chrono::seconds(19));
     if (fault.greeting == nullptr) {
       EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
     }

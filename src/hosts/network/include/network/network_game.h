@@ -80,6 +80,8 @@ class NetworkGame final : public Partner {
   // Closes for the reason, sent first, and fails with what the other side did.
   void Refuse(const std::string& why, const std::string& did);
   void Fail(const std::string& line);
+  // Tells the host that a key has come or the connection failed.
+  void Wake();
   void ReadLoop();
   // Takes one line of the game; false when no more lines are to be read.
   bool Handle(const std::string& line);
