@@ -124,8 +124,10 @@ int main(int argc, char** argv) {
   const auto connect = [&](const StopCheck& stop) {
     if (line->host) {
       std::cout << waiting << std::endl;
-      return network->Host(*listener, code, {config.seed, config.clock, config.commandTail}, stop,
-                           error);
+      const bool joined = network->Host(
+          *listener, code, {config.seed, config.clock, config.commandTail}, stop, error);
+      listener.reset();  // one guest only
+      return joined;
     }
     SeriesHeader header;
     if (!network->Join(*line->join, line->code, stop, header, error)) return false;

@@ -155,6 +155,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
     sleep 0.3
     xdotool key "${@:2}"
   }
+  # Returns once the program has taken that many keys and begun its next key wait: it has
+  # one snapshot more.
+  at_key_wait() {  # SNAPSHOTS RECORD KEYS
+    for _ in $(seq 100); do
+      (( $(grep -c "^keys" "$2") == $3 && $(ls "$1" 2>/dev/null | wc -l) > $3 )) && return
+      sleep 0.1
+    done
+    echo "no key wait began in $1" >&2
+    exit 1
+  }
   ends_with() {  # PID STATUS WHAT
     status=0
     wait "$1" || status=$?
@@ -178,17 +188,19 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   type_in "$host_window" 5
   # With seed 1 the left gun shoots first: the host'"'"'s shot, then the guest'"'"'s, while the
   # host'"'"'s Left in the guest'"'"'s turn does nothing.
-  wait_for_title "$host_window" "your turn"
+  at_key_wait "$WORK/host" "$WORK/host.txt" 1
   type_in "$host_window" Right Return
   wait_for_title "$guest_window" "your turn"
+  wait_for_title "$host_window" "the guest'"'"'s turn"
   type_in "$host_window" Left
   type_in "$guest_window" Left Return
   wait_for_title "$host_window" "your turn"
   # Esc ends the series; each program ends on its own player'"'"'s key.
   type_in "$host_window" Escape
-  sleep 1
+  at_key_wait "$WORK/host" "$WORK/host.txt" 6
   type_in "$host_window" space
   ends_with "$host_pid" 0 "the host"
+  at_key_wait "$WORK/guest" "$WORK/guest.txt" 6
   type_in "$guest_window" space
   ends_with "$guest_pid" 0 "the guest"
   taken=$(grep "^keys" "$WORK/host.txt" | tr "\n" " ")
