@@ -133,7 +133,8 @@ class Peer {
   std::unique_ptr<Connection> connection_;
 };
 
-StopCheck Never() {
+// Waits of the peer give up once the program would count as hung.
+StopCheck UntilHung() {
   const auto deadline = Clock::now() + std::chrono::seconds(kHangSeconds);
   return [deadline] { return Clock::now() > deadline; };
 }
@@ -141,7 +142,7 @@ StopCheck Never() {
 struct Fault {
   const char* name;
   Seat program;          // where the real program sits; the peer takes the other seat
-  const char* greeting;  // the peer's greeting
+  const char* greeting;  // the peer's greeting: nullptr the right one, "" none at all
   // What the peer does once the header is through (or at once when its greeting is wrong).
   std::function<void(Peer&, Program&)> act;
   const char* says;  // the program's one line on standard error
@@ -239,7 +240,7 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
     args.insert(args.end(), {"--record", In("record.txt"), "--snapshots", In("host")});
     program.emplace(args, In("errors.txt"));
     const auto [port, code] = program->PortAndCode();
-    auto socket = Connect({"127.0.0.1", port}, Never(), error);
+    auto socket = Connect({"127.0.0.1", port}, UntilHung(), error);
     ASSERT_TRUE(socket) << error;
     peer.emplace(std::move(*socket));
     if (!fault.greeting || *fault.greeting) {
@@ -260,7 +261,7 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
                                  "--code", "ABCDEF", "--keys", kGuestKeys},
         In("errors.txt"));
     std::string who;
-    auto socket = listener->Accept(Never(), who, error);
+    auto socket = listener->Accept(UntilHung(), who, error);
     ASSERT_TRUE(socket) << error;
     peer.emplace(std::move(*socket));
     EXPECT_EQ(peer->Next(), Greeting());
