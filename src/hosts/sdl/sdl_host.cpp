@@ -42,6 +42,11 @@ constexpr int kIdleWaitMs = 250;
 constexpr KeyPress kEscKey{kCodeEsc, 0};
 constexpr KeyPress kF1Key{0, kScanF1};
 
+// The game plays on silently.
+void ReportNoSound(const std::string& error) {
+  std::cerr << "moonbarr: no sound: " << error << "\n";
+}
+
 // SDL itself, started by Open and shut down after every room has closed.
 struct SdlSession {
   bool started = false;
@@ -231,9 +236,9 @@ std::string SdlHost::Open() {
   }
   SDL_StartTextInput();
   if (!impl.options.mute) {
-    if (const std::string error = impl.audio.Open([&impl] { return impl.Now(); }); !error.empty()) {
-      std::cerr << "moonbarr: no sound: " << error << "\n";
-    }
+    const std::string error =
+        impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.Wake(); });
+    if (!error.empty()) ReportNoSound(error);
   }
   return "";
 }
@@ -280,6 +285,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
         running = impl.HandleEvent(event) && running;
       } while (SDL_PollEvent(&event));
     }
+    if (const std::string error = impl.audio.Tend(); !error.empty()) ReportNoSound(error);
     std::string title;
     bool retitle = false;
     ScreenImage frame;

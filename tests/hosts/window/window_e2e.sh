@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Plays the real program in a window on a virtual display, typing as a player would, and
-# checks the window's picture against a headless run of the same seed and keys.
-# Usage: window_e2e.sh MOONBARR COMPARE_WINDOW
+# checks the window's picture against a headless run of the same seed and keys, and its sound
+# (recorded by SDL's disk audio driver) for the key click of every key typed.
+# Usage: window_e2e.sh MOONBARR COMPARE_WINDOW COUNT_CLICKS
 set -euo pipefail
 moonbarr=$1
 compare=$2
+count_clicks=$3
 for tool in xvfb-run xdotool xwd xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
 done
@@ -12,7 +14,7 @@ done
 xvfb-run -a true >/dev/null 2>&1 || { echo "skipped: no X server can be started" >&2; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export MOONBARR=$moonbarr COMPARE=$compare WORK=$work
+export MOONBARR=$moonbarr COMPARE=$compare COUNT_CLICKS=$count_clicks WORK=$work
 
 # The headless picture of the first turn: the speed question, then the battlefield.
 status=0
@@ -107,6 +109,24 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   ! grep -q "^keys enter" "$record" || { echo "the computer fired after Esc" >&2; exit 1; }
   [[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
     { echo "the person'"'"'s Esc did not act in the computer'"'"'s turn" >&2; exit 1; }
+
+  # The speed key and then an arrow every 100 ms for 16 s: each key read sounds a click of one
+  # unit (1.7 ms), and the recording holds every one of them. The device closes after a second
+  # of silence and the disk driver of SDL starts its file afresh when it opens again, so no pause
+  # between the keys is that long.
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.f32" "$MOONBARR" --seed 1 --scale 1 &
+  pid=$!
+  wait_for_window
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key 9
+  sleep 0.5
+  xdotool key --delay 100 $(printf "Up %.0s" $(seq 160))
+  sleep 1
+  kill -TERM "$pid"
+  wait "$pid"
+  clicks=$("$COUNT_CLICKS" "$WORK/sound.f32")
+  [[ $clicks -eq 161 ]] || { echo "$clicks key clicks heard of 161" >&2; exit 1; }
 
   # SIGTERM in the middle of a game ends it at once, normally.
   "$MOONBARR" --seed 1 --mute S9 &
@@ -228,5 +248,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   [[ $(cat "$WORK/refused.txt") == "moonbarr: $refused" ]] ||
     { echo "the guest said: $(cat "$WORK/refused.txt")" >&2; exit 1; }
 '
-echo "the window matches the headless picture; the computer played its turn; the game ended" \
-     "normally; two windows played a network game"
+echo "the window matches the headless picture; the computer played its turn; every key click" \
+     "was heard; the game ended normally; two windows played a network game"
