@@ -15,6 +15,7 @@
 
 #include "audio.h"
 #include "hosting/key_feeder.h"
+#include "hosting/partner.h"
 #include "input.h"
 #include "machine/key_codes.h"
 #include "machine/key_script.h"
@@ -78,6 +79,10 @@ struct SdlHost::Impl {
   std::string title = kWindowTitle;
   std::atomic<bool> realKeys{true};
   std::atomic<bool> computerAnswers{false};
+  // In a network game: whether the person answers this wait, and whether his keys go to
+  // the host (at the guest's own waits) instead of the keyboard buffer.
+  std::atomic<bool> personAnswers{true};
+  std::atomic<bool> keysGoOver{false};
   std::atomic<bool> finished{false};
 
   // The game's thread only.
@@ -85,6 +90,10 @@ struct SdlHost::Impl {
   std::int64_t lastPublish = -kPublishIntervalNs;
   KeyFeeder feeder;
   std::unique_ptr<Snapshots> snapshots;
+  std::string baseTitle = kWindowTitle;  // the title when no scripted key is named in it
+
+  // The other machine in a network game, set once before the game's thread starts.
+  Partner* partner = nullptr;
 
   // The main thread only.
   std::int64_t lastPresent = -1'000'000'000;
@@ -124,17 +133,39 @@ struct SdlHost::Impl {
     Wake();
   }
 
+  // Game thread: the title after the game's name, unless it says so already.
+  void SetBaseTitle(const std::string& status) {
+    const std::string title = std::string(kWindowTitle) + (status.empty() ? "" : " - " + status);
+    if (title == baseTitle) return;
+    baseTitle = title;
+    ShowTitle(title);
+  }
+
+  // Whether the game's thread must stop waiting: the window closes or the connection failed.
+  bool Interrupted() const { return quit || (partner && partner->Failed()); }
+  // Game thread, after a wait: ends the game when it was interrupted.
+  void EndIfInterrupted() const {
+    if (quit) throw ProgramExit(kExitNormal);
+    if (partner) partner->Check();
+  }
+
   // Game thread: sleeps until the deadline or until the window closes.
   void SleepOrQuit(std::int64_t deadline) {
     std::unique_lock lock(mutex);
-    wake.wait_until(lock, start + std::chrono::nanoseconds(deadline), [this] { return quit; });
-    if (quit) throw ProgramExit(kExitNormal);
+    wake.wait_until(lock, start + std::chrono::nanoseconds(deadline),
+                    [this] { return Interrupted(); });
+    EndIfInterrupted();
   }
 
-  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act.
+  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act;
+  // in a network game, only at the person's own waits.
   void Type(const KeyPress& key) {
-    if (!realKeys) return;
+    if (!realKeys || !personAnswers) return;
     if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
+    if (keysGoOver) {
+      partner->Press(key);
+      return;
+    }
     Keyboard().Push(key);
     std::lock_guard lock(mutex);
     wake.notify_all();
@@ -168,9 +199,27 @@ SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
       std::make_unique<Snapshots>(impl_->options.snapshotDir, impl_->options.screenshotPath);
   impl_->feeder = std::move(impl_->options.keys);
   impl_->realKeys = impl_->feeder.Done();
+  impl_->partner = impl_->feeder.partner();
+  if (impl_->partner) {
+    impl_->partner->SetWake([impl = impl_.get()] {
+      std::lock_guard lock(impl->mutex);
+      impl->wake.notify_all();
+    });
+  }
 }
 
-SdlHost::~SdlHost() = default;
+SdlHost::~SdlHost() {
+  if (impl_->partner) impl_->partner->SetWake({});
+}
+
+void SdlHost::SetStatus(const std::string& text) {
+  impl_->ShowTitle(std::string(kWindowTitle) + " - " + text);
+}
+
+bool SdlHost::Closing() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->quit;
+}
 
 std::string SdlHost::Open() {
   Impl& impl = *impl_;
@@ -269,6 +318,15 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
   thread.join();
   impl.audio.Pause();
   if (!message.empty()) std::cerr << message << "\n";
+  if (impl.partner && status != kExitNormal && running) {
+    // The window stays, saying why, until the person has seen it.
+    constexpr std::string_view kPrefix = "moonbarr: ";
+    impl.video.SetTitle(std::string(kWindowTitle) + " - " +
+                        (message.starts_with(kPrefix) ? message.substr(kPrefix.size()) : message));
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) && event.type != SDL_KEYDOWN && impl.HandleEvent(event)) {
+    }
+  }
   if (status == kExitNormal) {
     const std::string error = impl.snapshots->SaveScreenshot();
     if (!error.empty()) {
@@ -293,9 +351,16 @@ void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
   impl.snapshots->KeyWait();
+  if (impl.partner) {
+    impl.partner->KeyWaitBegins();
+    impl.SetBaseTitle(TurnTitle(impl.partner->seat(), state));
+  }
   impl.computerAnswers = impl.feeder.ComputerAnswers();
+  impl.personAnswers = impl.feeder.PersonAnswers();
+  const bool comesOver = impl.feeder.KeyComesOver();
+  impl.keysGoOver = comesOver && impl.personAnswers;
   const auto key = impl.feeder.Next();
-  const auto typed = [&impl] { return impl.quit || !Keyboard().Empty(); };
+  const auto typed = [&impl] { return impl.Interrupted() || !Keyboard().Empty(); };
   if (key && key->fromComputer) {
     // Typed when a person would have, unless the person's Esc or F1 comes first.
     std::unique_lock lock(impl.mutex);
@@ -306,16 +371,28 @@ void SdlHost::WaitForKey() {
     return;
   }
   if (key) {
-    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(key->key));
+    impl.ShowTitle(impl.baseTitle + " - key: " + KeyName(key->key));
     impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
-    impl.ShowTitle(kWindowTitle);
+    impl.ShowTitle(impl.baseTitle);
     impl.realKeys = impl.feeder.Done();
-    Keyboard().Push(key->key);
-    return;
+    if (!comesOver) {
+      Keyboard().Push(key->key);
+      return;
+    }
+    impl.partner->Press(key->key);
   }
   std::unique_lock lock(impl.mutex);
+  if (comesOver) {
+    // The key comes from the other machine; the guest's own keys go to the host meanwhile.
+    std::optional<KeyPress> over;
+    impl.wake.wait(lock, [&] { return impl.quit || (over = impl.partner->Take()); });
+    impl.keysGoOver = false;
+    if (impl.quit) throw ProgramExit(kExitNormal);
+    Keyboard().Push(*over);
+    return;
+  }
   impl.wake.wait(lock, typed);
-  if (impl.quit) throw ProgramExit(kExitNormal);
+  impl.EndIfInterrupted();
 }
 
 void SdlHost::ToneScheduled(const ToneEvent& tone) {
