@@ -17,7 +17,6 @@
 #include "hosting/key_feeder.h"
 #include "hosting/partner.h"
 #include "input.h"
-#include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -38,9 +37,6 @@ constexpr std::int64_t kLongWaitNs = 4'000'000;
 constexpr std::int64_t kKeyNameShownNs = 300'000'000;
 // How long the main thread sleeps on an empty event queue before it looks round again.
 constexpr int kIdleWaitMs = 250;
-// The keys a person may still type while the computer aims.
-constexpr KeyPress kEscKey{kCodeEsc, 0};
-constexpr KeyPress kF1Key{0, kScanF1};
 
 // The game plays on silently.
 void ReportNoSound(const std::string& error) {
@@ -161,7 +157,7 @@ struct SdlHost::Impl {
   // in a network game, only at the person's own waits.
   void Type(const KeyPress& key) {
     if (!realKeys || !personAnswers) return;
-    if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
+    if (computerAnswers && !ActsInComputersTurn(key)) return;
     if (keysGoOver) {
       partner->Press(key);
       return;
