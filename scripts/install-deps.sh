@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   # the end-to-end test of the window: a virtual display, typed keys, a window capture
   xvfb xdotool x11-apps
+  # fullscreen under a window manager, in the window test and the window measurements
+  openbox
 )
 
 missing=()

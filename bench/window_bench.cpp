@@ -1,0 +1,79 @@
+// What a frame costs the window's main thread: the title screen (text) and the battlefield
+// (graphics) shown in a real window at 1280 x 960 and in fullscreen, either after a change of
+// one pixel (a shell's step) or of the whole picture (a new screen). Needs a display: run it
+// under xvfb-run -s "-screen 0 1920x1080x24", with a window manager for fullscreen.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "flow/run_game.h"
+#include "headless/headless_host.h"
+#include "machine/key_script.h"
+#include "machine/screen_image.h"
+#include "video.h"
+
+namespace moonbarr {
+namespace {
+
+// The screen where a headless run of the game stops after these keys.
+ScreenImage ScreenAfter(const char* script) {
+  std::string error;
+  HeadlessHost host(*ParseKeyScript(script, error), "", "");
+  RunConfig config;
+  config.seed = 1;
+  config.commandTail = "S9";
+  RunGame(host, config);
+  return CaptureScreen();
+}
+
+void BM_WindowFrame(benchmark::State& state) {
+  const bool text = state.range(0) == 0;
+  const bool fullscreen = state.range(1) == 1;
+  const bool whole = state.range(2) == 1;
+  const ScreenImage picture = ScreenAfter(text ? "" : "space");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  {
+    Video video;
+    if (const std::string error =
+            video.Open(fullscreen ? std::nullopt : std::optional<int>(2), fullscreen);
+        !error.empty()) {
+      state.SkipWithError(error.c_str());
+      SDL_Quit();
+      return;
+    }
+    // Let the window reach its size before the frames are timed.
+    for (int i = 0; i < 20; ++i) {
+      SDL_PumpEvents();
+      SDL_Delay(10);
+    }
+    video.Show(picture);
+    ScreenImage other = picture;
+    for (std::uint8_t& index : other.indices) index = static_cast<std::uint8_t>(index ^ 1);
+    std::size_t frame = 0;
+    for (auto _ : state) {
+      ++frame;
+      ScreenImage next = whole && frame % 2 ? other : picture;
+      if (!whole) next.indices[(frame * 7919) % next.indices.size()] ^= 1;
+      video.Show(std::move(next));
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(1), &width, &height);
+    state.SetLabel(std::string(text ? "text" : "graphics") + " screen, window " +
+                   std::to_string(width) + "x" + std::to_string(height) +
+                   (whole ? ", whole picture changed" : ", one pixel changed"));
+  }
+  SDL_Quit();
+}
+BENCHMARK(BM_WindowFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"screen", "fullscreen", "whole"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace moonbarr
