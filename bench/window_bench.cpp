@@ -8,42 +8,29 @@
 
 #include <optional>
 
-#include "flow/run_game.h"
-#include "headless/headless_host.h"
-#include "machine/key_script.h"
 #include "machine/screen_image.h"
+#include "screens.h"
 #include "video.h"
 
 namespace moonbarr {
 namespace {
-
-// The screen where a headless run of the game stops after these keys.
-ScreenImage ScreenAfter(const char* script) {
-  std::string error;
-  HeadlessHost host(*ParseKeyScript(script, error), "", "");
-  RunConfig config;
-  config.seed = 1;
-  config.commandTail = "S9";
-  RunGame(host, config);
-  return CaptureScreen();
-}
 
 void BM_WindowFrame(benchmark::State& state) {
   const bool text = state.range(0) == 0;
   const bool fullscreen = state.range(1) == 1;
   const bool whole = state.range(2) == 1;
   const ScreenImage picture = ScreenAfter(text ? "" : "space");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // SDL's video stays up for all the benchmarks: starting it again in one process now and
+  // then fails to reach the display.
+  static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!started) {
     state.SkipWithError(SDL_GetError());
     return;
   }
   {
-    Video video;
-    if (const std::string error =
-            video.Open(fullscreen ? std::nullopt : std::optional<int>(2), fullscreen);
-        !error.empty()) {
+    Video video({fullscreen ? std::nullopt : std::optional<int>(2), fullscreen, false});
+    if (const std::string error = video.Open(); !error.empty()) {
       state.SkipWithError(error.c_str());
-      SDL_Quit();
       return;
     }
     // Let the window reach its size before the frames are timed.
@@ -51,6 +38,7 @@ void BM_WindowFrame(benchmark::State& state) {
       SDL_PumpEvents();
       SDL_Delay(10);
     }
+    video.Refresh(true);
     video.Show(picture);
     ScreenImage other = picture;
     for (std::uint8_t& index : other.indices) index = static_cast<std::uint8_t>(index ^ 1);
@@ -63,12 +51,11 @@ void BM_WindowFrame(benchmark::State& state) {
     }
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(SDL_GetWindowFromID(1), &width, &height);
+    SDL_GetWindowSize(video.window(), &width, &height);
     state.SetLabel(std::string(text ? "text" : "graphics") + " screen, window " +
                    std::to_string(width) + "x" + std::to_string(height) +
                    (whole ? ", whole picture changed" : ", one pixel changed"));
   }
-  SDL_Quit();
 }
 BENCHMARK(BM_WindowFrame)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})

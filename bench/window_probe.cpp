@@ -15,7 +15,7 @@
 namespace {
 
 struct Mark {
-  char kind;  // 's' the program started, 'k' a key taken, 'p' a frame presented
+  char kind;  // 's' the program started, 'k' a key taken, 'p' a frame sent to the display
   long long at;
   long long cpu;  // the whole process's processor time so far
 };
@@ -83,6 +83,32 @@ int SDL_PollEvent(SDL_Event* event) {
   return got;
 }
 
+int SDL_PeepEvents(SDL_Event* events, int count, SDL_eventaction action, Uint32 min, Uint32 max) {
+  static const auto real =
+      Real<int (*)(SDL_Event*, int, SDL_eventaction, Uint32, Uint32)>("SDL_PeepEvents");
+  const int got = real(events, count, action, min, max);
+  if (action == SDL_GETEVENT) {
+    for (int i = 0; i < got; ++i) Taken(1, &events[i]);
+  }
+  return got;
+}
+
+int SDL_UpdateWindowSurface(SDL_Window* window) {
+  static const auto real = Real<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+  const int result = real(window);
+  Note('p');
+  return result;
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static const auto real =
+      Real<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+  const int result = real(window, rects, count);
+  Note('p');
+  return result;
+}
+
+// Frames shown through a renderer, as earlier versions of the program did.
 void SDL_RenderPresent(SDL_Renderer* renderer) {
   static const auto real = Real<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
   real(renderer);

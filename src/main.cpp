@@ -56,6 +56,8 @@ CivilTime LocalClock() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start, a stop signal ends the program normally, whenever it comes.
+  InstallStopSignals();
   std::string error;
   const auto line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!line) return UsageError(error);
@@ -102,7 +104,6 @@ int main(int argc, char** argv) {
   };
 
   if (line->headless) {
-    InstallStopSignals();
     HeadlessHost host(keys, line->snapshots, line->screenshot);
     error = host.Prepare();
     if (error.empty()) error = openRecord();
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   options.mute = line->mute;
   options.fullscreen = line->fullscreen;
   options.scale = line->scale;
+  options.integerScale = line->integerScale;
   options.keys = keys;
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;

@@ -51,12 +51,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       return true;
     };
     if (arg == "--help" || arg == "--version" || arg == "--mute" || arg == "--fullscreen" ||
-        arg == "--headless") {
-      bool& target = arg == "--help"         ? line.help
-                     : arg == "--version"    ? line.version
-                     : arg == "--mute"       ? line.mute
-                     : arg == "--fullscreen" ? line.fullscreen
-                                             : line.headless;
+        arg == "--integer-scale" || arg == "--headless") {
+      bool& target = arg == "--help"            ? line.help
+                     : arg == "--version"       ? line.version
+                     : arg == "--mute"          ? line.mute
+                     : arg == "--fullscreen"    ? line.fullscreen
+                     : arg == "--integer-scale" ? line.integerScale
+                                                : line.headless;
       if (!flag(target)) return std::nullopt;
       continue;
     }
@@ -123,6 +124,7 @@ std::string UsageText() {
          "  --mute             play without sound\n"
          "  --fullscreen       start in fullscreen (F11 or Alt+Enter toggles it)\n"
          "  --scale N          open the window at N times 640 x 480\n"
+         "  --integer-scale    show the picture only at whole multiples of 640 x 480\n"
          "  --record FILE      record the series into a replay file\n"
          "  --replay FILE      play a recorded series again\n"
          "  --headless         run without window or sound, on a virtual clock\n"
