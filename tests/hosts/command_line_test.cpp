@@ -32,14 +32,15 @@ TEST(CommandLine, ArgumentsThatAreNotOptionsFormTheTail) {
 
 TEST(CommandLine, OptionsAndTheirValues) {
   std::string error;
-  const auto line = Parse({"--seed", "4294967295", "--clock=2001-12-31T23:59:58", "--mute",
-                           "--fullscreen", "--scale", "3", "--record", "r.txt", "--headless",
-                           "--keys", "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
-                          error);
+  const auto line =
+      Parse({"--seed", "4294967295", "--clock=2001-12-31T23:59:58", "--mute", "--fullscreen",
+             "--integer-scale", "--scale", "3", "--record", "r.txt", "--headless", "--keys",
+             "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
+            error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->seed, 4294967295U);
   EXPECT_EQ(line->clock, (CivilTime{2001, 12, 31, 23, 59, 58}));
-  EXPECT_TRUE(line->mute && line->fullscreen && line->headless);
+  EXPECT_TRUE(line->mute && line->fullscreen && line->integerScale && line->headless);
   EXPECT_EQ(line->scale, 3);
   EXPECT_EQ(line->record, "r.txt");
   EXPECT_EQ(line->keys, "5 esc");
@@ -65,6 +66,7 @@ TEST(CommandLine, WrongOptionsAreNamed) {
       {{"--clock", "1994-03-01 09:05:00"}, "--clock"},
       {{"--scale", "0"}, "--scale"},
       {{"--mute=yes"}, "--mute"},
+      {{"--integer-scale=2"}, "--integer-scale"},
       {{"--record", ""}, "--record"},
       {{"--replay", "r.txt", "--seed", "1"}, "--replay"},
       {{"--replay", "r.txt", "S5"}, "--replay"},
@@ -87,9 +89,9 @@ TEST(CommandLine, TheUsageFitsEightyColumnsAndNamesEveryOption) {
     EXPECT_LE(end - start, 80U);
     start = end + 1;
   }
-  for (const char* option :
-       {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen", "--scale", "--record",
-        "--replay", "--headless", "--keys", "--snapshots", "--screenshot", "S1..S9"}) {
+  for (const char* option : {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen",
+                             "--scale", "--integer-scale", "--record", "--replay", "--headless",
+                             "--keys", "--snapshots", "--screenshot", "S1..S9"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -1,60 +1,117 @@
 #!/usr/bin/env bash
-# Plays the real program in a window on a virtual display, typing as a player would, and
-# checks the window's picture against a headless run of the same seed and keys.
+# Plays the real program in a window on a virtual display of 1920 x 1080, typing as a player
+# would: the window's picture against a headless run of the same seed and keys, in a window
+# and in fullscreen with and without a window manager; every way out ends with status 0 and
+# nothing on standard error; losing the display ends with status 1, one line and a complete
+# record file.
 # Usage: window_e2e.sh MOONBARR COMPARE_WINDOW
 set -euo pipefail
-moonbarr=$1
+if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
+  for tool in xvfb-run xdotool xwd openbox; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
+  done
+  export MOONBARR_ON_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+MOONBARR=$1
 compare=$2
-for tool in xvfb-run xdotool xwd; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MOONBARR=$moonbarr COMPARE=$compare WORK=$work
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/window_lib.sh"
+clock=(--clock 1994-03-01T09:05:00)
 
 # The headless picture of the first turn: the speed question, then the battlefield.
 status=0
-"$moonbarr" --headless --seed 42 --keys 5 --snapshots "$work/headless" 2>/dev/null || status=$?
-[[ $status -eq 3 ]] || { echo "the headless run ended with $status" >&2; exit 1; }
+"$MOONBARR" --headless --seed 42 --keys 5 --snapshots "$WORK/headless" 2>/dev/null || status=$?
+[[ $status -eq 3 ]] || fail "the headless run ended with $status"
+battlefield=$WORK/headless/0002.png
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
-  wait_for_window() {
-    for _ in $(seq 100); do
-      window=$(xdotool search --name "^Moonbarr" 2>/dev/null | head -n 1) && [[ -n $window ]] && return
-      sleep 0.1
-    done
-    echo "no window appeared" >&2
-    exit 1
-  }
+# shows NAME SCALE LEFT TOP: the window shows the battlefield at SCALE with its corner there.
+shows() {
+  sleep 0.7
+  xwd -id "$window" -silent >"$WORK/$1.xwd"
+  "$compare" "$WORK/$1.xwd" "$battlefield" "$2" "$3" "$4" || fail "$1: the picture is wrong"
+}
 
-  # A game played from the speed question to the farewell.
-  "$MOONBARR" --seed 42 --scale 1 --mute --clock 1994-03-01T09:05:00 &
-  pid=$!
-  wait_for_window
-  xdotool windowfocus --sync "$window"
+# A game played from the speed question to the farewell, in a window at scale 1.
+start_game play --seed 42 --scale 1 --mute "${clock[@]}"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key 5
+shows play 1 0 0
+xdotool key Right Right Up Left Return
+sleep 4
+xdotool key Escape
+sleep 1
+xdotool key space
+expect_end play 0
+
+# Fullscreen, bare and under a window manager: the picture fills the real window, at a
+# whole multiple with --integer-scale, and F11 goes back to the window and again.
+fullscreen() {
+  local name=$1
+  start_game "$name" --seed 42 --mute --fullscreen --integer-scale "${clock[@]}"
+  xdotool windowfocus "$window" 2>/dev/null || true
   sleep 0.5
   xdotool key 5
-  sleep 1
-  xwd -id "$window" -silent >"$WORK/window.xwd"
-  "$COMPARE" "$WORK/window.xwd" "$WORK/headless/0002.png"
-  xdotool key Right Right Up Left Return
-  sleep 4
-  xdotool key Escape
-  sleep 1
-  xdotool key space
-  status=0
-  wait "$pid" || status=$?
-  [[ $status -eq 0 ]] || { echo "the game ended with $status" >&2; exit 1; }
-
-  # SIGTERM in the middle of a game ends it at once, normally.
-  "$MOONBARR" --seed 1 --mute S9 &
-  pid=$!
-  wait_for_window
+  [[ $(window_size) == 1920x1080 ]] || fail "$name: fullscreen is $(window_size)"
+  shows "$name-full" 2 320 60
+  xdotool key F11
   sleep 0.5
+  [[ $(window_size) == 1280x960 ]] || fail "$name: the window is $(window_size)"
+  shows "$name-window" 2 0 0
+  xdotool key F11
+  sleep 0.5
+  [[ $(window_size) == 1920x1080 ]] || fail "$name: fullscreen again is $(window_size)"
+  shows "$name-again" 2 320 60
   kill -TERM "$pid"
-  status=0
-  timeout 5 tail --pid="$pid" -f /dev/null || { echo "SIGTERM did not end the game" >&2; exit 1; }
-  wait "$pid" || status=$?
-  [[ $status -eq 0 ]] || { echo "SIGTERM ended the game with $status" >&2; exit 1; }
-'
-echo "the window matches the headless picture; the game ended normally"
+  expect_end "$name" 0
+}
+fullscreen bare
+
+start_window_manager
+fullscreen managed
+# Closing the window as a desktop does.
+start_game close --seed 1 --mute S9
+sleep 0.5
+xdotool windowactivate --sync "$window" key alt+F4
+expect_end close 0
+stop_window_manager
+
+# Each stop signal in the middle of a game ends it at once, normally.
+for signal in TERM INT HUP; do
+  start_game "sig$signal" --seed 1 --mute S9
+  sleep 0.5
+  kill -"$signal" "$pid"
+  expect_end "sig$signal" 0
+done
+
+# Without a sound card, one line of the program's own says so, and nothing else.
+start_game sound --seed 1 S9
+sleep 0.5
+kill -TERM "$pid"
+timeout 10 tail --pid="$pid" -f /dev/null
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 ]] || fail "sound: ended with $status"
+lines=$(wc -l <"$WORK/sound.err")
+[[ $lines -eq 0 || ($lines -eq 1 && $(cat "$WORK/sound.err") == "moonbarr: no sound: "*) ]] ||
+  fail "sound: standard error holds more than the program's own line: $(cat "$WORK/sound.err")"
+
+# The display lost during a flight: status 1, one line, and the record file has every key
+# the game took, so that it replays.
+start_game lost --seed 1 --mute --record "$WORK/lost.replay" S1
+sleep 0.5
+xdotool key space
+sleep 0.5
+xdotool key Return
+sleep 0.3
+xdotool windowkill "$window"
+expect_end lost 1 "moonbarr: lost the connection to the display"
+grep -qx "keys space" "$WORK/lost.replay" && grep -qx "keys enter" "$WORK/lost.replay" ||
+  fail "lost: the record file misses keys: $(cat "$WORK/lost.replay")"
+status=0
+"$MOONBARR" --headless --replay "$WORK/lost.replay" 2>/dev/null || status=$?
+[[ $status -eq 3 ]] || fail "lost: the record file replays with status $status"
+
+echo "the window matches the headless picture in every size; every way out ended as it should"
