@@ -1,47 +1,71 @@
 #!/usr/bin/env bash
-# Moonbarr's one entry point: installs what is missing, builds, and plays or tests.
-#   ./run.sh play [moonbarr options]   build and start the game
-#   ./run.sh test                      build and run every test
+# Moonbarr's one entry point: installs what is missing, builds, and plays or tests. It works
+# from any folder; paths given to the game are taken from the folder it was called in.
+#   ./run.sh play [moonbarr options]   build the game alone, quietly, and start it
+#   ./run.sh test                      build everything and run every test
 #   ./run.sh sanitize                  build and run every test under ASan and UBSan
 #   ./run.sh bench                     build and run the benchmarks
+#   ./run.sh package                   build the Debian package and check it with lintian
 set -euo pipefail
-cd "$(dirname "$0")"
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+build() {  # build DIR [cmake options...]
+  configure "$@"
+  cmake --build "$root/$1" -j "$jobs"
 }
 
 command=${1:-}
 [[ $# -gt 0 ]] && shift
 case "$command" in
   play)
-    scripts/install-deps.sh
-    build build
-    exec build/src/moonbarr "$@"
+    "$root/scripts/install-deps.sh"
+    configure build
+    log=$(mktemp)
+    if ! cmake --build "$root/build" -j "$jobs" --target moonbarr >"$log" 2>&1; then
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    rm -f "$log"
+    exec "$root/build/src/moonbarr" "$@"
     ;;
   test)
-    scripts/install-deps.sh
+    "$root/scripts/install-deps.sh"
     build build
-    ctest --test-dir build --output-on-failure -j "$jobs"
+    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
     ;;
   sanitize)
-    scripts/install-deps.sh
+    "$root/scripts/install-deps.sh"
     build build-sanitize -DMOONBARR_SANITIZE=ON -DMOONBARR_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
     ;;
   bench)
-    scripts/install-deps.sh
+    "$root/scripts/install-deps.sh"
     build build
-    for benchmark in build/bench/*_bench; do "$benchmark" "$@"; done
+    for benchmark in "$root"/build/bench/*_bench; do
+      # The window's benchmark needs a display: a virtual one of 1920 x 1080.
+      if [[ $benchmark == */window_bench ]]; then
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$benchmark" "$@"
+      else
+        "$benchmark" "$@"
+      fi
+    done
+    ;;
+  package)
+    "$root/scripts/install-deps.sh"
+    "$root/scripts/build-deb.sh"
     ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '4,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -11,7 +11,7 @@ namespace moonbarr {
 // The title screen (text) with no keys; the battlefield (graphics) after "space".
 inline ScreenImage ScreenAfter(const char* script) {
   std::string error;
-  HeadlessHost host(*ParseKeyScript(script, error), "", "");
+  HeadlessHost host(KeyFeeder(*ParseKeyScript(script, error)), "", "");
   RunConfig config;
   config.seed = 1;
   config.commandTail = "S9";

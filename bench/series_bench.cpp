@@ -21,7 +21,7 @@ std::vector<KeyPress> SeriesKeys() {
 void PlaySeries(benchmark::State& state, const std::string& snapshots) {
   const std::vector<KeyPress> keys = SeriesKeys();
   for (auto _ : state) {
-    HeadlessHost host(keys, snapshots, "");
+    HeadlessHost host(KeyFeeder(keys), snapshots, "");
     if (!host.Prepare().empty()) state.SkipWithError("cannot write the snapshots");
     RunConfig config;
     config.seed = 1994;

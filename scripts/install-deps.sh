@@ -7,10 +7,16 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libbenchmark-dev
-  # the end-to-end test of the window: a virtual display, typed keys, a window capture
-  xvfb xdotool x11-apps
+  # the check of the manual page's formatting
+  groff-base
+  # the end-to-end test of the window: a virtual display, typed keys, a window capture and
+  # its properties
+  xvfb xdotool x11-apps x11-utils
   # fullscreen under a window manager, in the window test and the window measurements
   openbox
+  # the install tree's test and the Debian package: the desktop's validators, debhelper,
+  # lintian, and git to copy the tree
+  desktop-file-utils appstream dpkg-dev debhelper lintian git
 )
 
 missing=()

@@ -1,19 +1,23 @@
 // Reads the command line and runs the game in the chosen host.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "flow/run_game.h"
+#include "game/start_up.h"
 #include "headless/headless_host.h"
 #include "hosting/command_line.h"
+#include "hosting/file_clash.h"
+#include "hosting/key_feeder.h"
 #include "hosting/replay_file.h"
 #include "hosting/stop_signal.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 #include "sdl_host/sdl_host.h"
 
 using namespace moonbarr;
@@ -31,6 +35,15 @@ int UsageError(const std::string& error) {
 int CannotRun(const std::string& error) {
   std::cerr << "moonbarr: " << error << "\n";
   return kExitCannotRun;
+}
+
+// --help and --version: a text that does not reach its reader is a failure.
+int Show(const std::string& text) {
+  std::cout << text << std::flush;
+  if (!std::cout) {
+    return CannotRun(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return kExitNormal;
 }
 
 CivilTime LocalClock() {
@@ -61,14 +74,13 @@ int main(int argc, char** argv) {
   std::string error;
   const auto line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!line) return UsageError(error);
-  if (line->help) {
-    std::cout << UsageText();
-    return kExitNormal;
-  }
+  if (line->help) return Show(UsageText());
   if (line->version) {
-    std::cout << "moonbarr " << MOONBARR_VERSION << "\n";
-    return kExitNormal;
+    return Show("moonbarr " MOONBARR_VERSION "\nThe game it plays is Moonbarr VGA " +
+                std::string(kGameVersion) + ", the version its title screen shows.\n");
   }
+
+  if (error = FindFileClash(*line); !error.empty()) return UsageError(error);
 
   std::vector<KeyPress> keys;
   if (line->keys) {
@@ -83,37 +95,43 @@ int main(int argc, char** argv) {
       line->seed ? *line->seed : static_cast<std::uint32_t>(MicrosecondsOfDay(config.clock));
   config.commandTail = line->tail;
   if (!line->replay.empty()) {
-    std::ifstream file(line->replay, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    if (!file) return CannotRun("cannot read the replay file " + line->replay);
-    const auto replay = ParseReplay(text.str(), error);
-    if (!replay) return CannotRun(line->replay + ": " + error);
+    const auto replay = ReadReplayFile(line->replay, error);
+    if (!replay) return CannotRun(error);
     config.seed = replay->seed;
     config.clock = replay->clock;
     config.commandTail = replay->tail;
     keys = replay->keys;
   }
 
+  // The keys the run types by itself: the person's from the script or the replay, and the
+  // computer's, whose random numbers follow from the series' seed.
+  std::optional<Computer> computer;
+  if (const auto levels = ComputerLevelsOf(*line)) computer.emplace(*levels, config.seed);
+  KeyFeeder feeder(keys, std::move(computer));
+
   // The replay file, when one is to be recorded, is opened once the host is ready.
   ReplayRecorder recorder;
   const auto openRecord = [&] {
     if (line->record.empty()) return std::string();
-    config.keyObserver = [&recorder](KeyPress key) { recorder.KeyTaken(key); };
+    config.keyObserver = [&recorder](KeyPress key) {
+      if (const std::string failed = recorder.KeyTaken(key); !failed.empty()) {
+        throw ProgramExit(kExitCannotRun, "moonbarr: " + failed);
+      }
+    };
     return recorder.Open(line->record, config.seed, config.clock, config.commandTail);
   };
 
   if (line->headless) {
-    HeadlessHost host(keys, line->snapshots, line->screenshot);
+    HeadlessHost host(std::move(feeder), line->snapshots, line->screenshot);
     error = host.Prepare();
     if (error.empty()) error = openRecord();
     if (!error.empty()) return CannotRun(error);
     const GameEnd end = RunGame(host, config);
     if (!end.message.empty()) std::cerr << end.message << "\n";
-    if (end.status != kExitNormal) return end.status;
-    error = host.Finish();
+    error = recorder.Close();
+    if (error.empty() && end.status == kExitNormal) error = host.Finish();
     if (!error.empty()) return CannotRun(error);
-    return kExitNormal;
+    return end.status;
   }
 
   SdlOptions options;
@@ -121,13 +139,15 @@ int main(int argc, char** argv) {
   options.fullscreen = line->fullscreen;
   options.scale = line->scale;
   options.integerScale = line->integerScale;
-  options.keys = keys;
+  options.keys = std::move(feeder);
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;
-  SdlHost host(options);
+  SdlHost host(std::move(options));
   error = host.Open();
   if (error.empty()) error = openRecord();
   if (!error.empty()) return CannotRun(error);
   config.toneSink = &host;
-  return host.Run([&] { return RunGame(host, config); });
+  const int status = host.Run([&] { return RunGame(host, config); });
+  error = recorder.Close();
+  return error.empty() ? status : CannotRun(error);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/start_up.h"
+#include "machine/key_codes.h"
 #include "machine/text_services.h"
 #include "ui/ui.h"
 
@@ -11,15 +12,6 @@
 namespace moonbarr {
 
 namespace {
-
-constexpr int kRightArrow = 77;
-constexpr int kLeftArrow = 75;
-constexpr int kUpArrow = 72;
-constexpr int kDownArrow = 80;
-constexpr int kEnter = 13;
-constexpr int kSpace = 32;
-constexpr int kF1 = 59;
-constexpr int kEsc = 27;
 
 void PrintValue(int row, int player, int colour, Int16 value) {
   Locate(row, state.panelColumn[player]);
@@ -32,7 +24,7 @@ void Step(Int16& value, Int16 limit, int direction) {
   if (value == limit) {
     Beep();
   } else {
-    value = static_cast<Int16>(value + direction);
+    value = ToInteger(value + direction);
   }
 }
 
@@ -45,7 +37,7 @@ void LoseForLackOfMen() {
   PrintIn(11 + state.currentPlayer, "You have no men left to shoot your gun!  ");
   PrintIn(9, "You lose...");
   PrintIn(4, "           Press any key");
-  WaitKey();
+  WaitKey(KeyWait::NoMenKey);
 }
 
 }  // namespace
@@ -97,36 +89,37 @@ AimOutcome PlayTurn() {
   for (;;) {
     PrintValue(1, p, state.angleColour, state.gunAngle[p]);
     PrintValue(2, p, state.speedColour, state.gunSpeed[p]);
-    GetKey();
+    GetKey(KeyWait::Aiming);
+    // The code of an ordinary key or the scan code of an extended one: F1 and ';' are alike.
     switch (state.keyCode) {
-      case kRightArrow:
+      case kScanRight:
         if (state.adjustingAngle) {
           Step(state.gunAngle[p], state.maxAngle, 1);
         } else {
           Step(state.gunSpeed[p], state.maxSpeed, 1);
         }
         break;
-      case kLeftArrow:
+      case kScanLeft:
         if (state.adjustingAngle) {
           Step(state.gunAngle[p], state.minAngle, -1);
         } else {
           Step(state.gunSpeed[p], state.minSpeed, -1);
         }
         break;
-      case kUpArrow:
-      case kDownArrow:
+      case kScanUp:
+      case kScanDown:
         state.adjustingAngle = !state.adjustingAngle;
-        state.angleColour = static_cast<Int16>(17 - state.angleColour);
-        state.speedColour = static_cast<Int16>(17 - state.angleColour);
+        state.angleColour = ToInteger(17 - state.angleColour);
+        state.speedColour = ToInteger(17 - state.angleColour);
         break;
-      case kEnter:
-      case kSpace:
+      case kCodeEnter:
+      case kCodeSpace:
         PrintValue(1, p, 3, state.gunAngle[p]);
         PrintValue(2, p, 3, state.gunSpeed[p]);
         return AimOutcome::Fire;
-      case kF1:
+      case kScanF1:
         return AimOutcome::ResetScene;
-      case kEsc:
+      case kCodeEsc:
         return AimOutcome::Quit;
       default:
         break;

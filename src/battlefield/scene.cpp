@@ -26,11 +26,11 @@ void DrawStars() {
 void DrawMoon() {
   state.moonX = RandomInt(50, 950);
   state.moonY = RandomInt(state.highPlateauHeight, 975);
-  Circle(state.moonX, state.moonY, 70, 3);
+  Circle(state.moonX, state.moonY, kMoonRadius, 3);
   FloodFill(state.moonX, state.moonY, 3, 3);
   // The dark disc that cuts the crescent; its centre is reckoned in double precision.
   const double shadowX = state.moonX + static_cast<double>(state.moonShadowOffset);
-  Circle(shadowX, state.moonY, 78, 0);
+  Circle(shadowX, state.moonY, kMoonShadowRadius, 0);
   FloodFill(shadowX, state.moonY, 0, 0);
   state.moonShadowOffset = static_cast<float>(state.moonShadowOffset - 4.5);
 }

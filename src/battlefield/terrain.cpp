@@ -32,8 +32,8 @@ void FillSlope(int first, int last, float startAngle, int span, Int16 plateau) {
 void GenerateTerrain() {
   state.leftPlateauEnd = RandomInt(150, 400);
   state.rightPlateauStart = RandomInt(600, 850);
-  state.gunX[1] = RandomInt(20, static_cast<Int16>(state.leftPlateauEnd - 20));
-  state.gunX[2] = RandomInt(static_cast<Int16>(state.rightPlateauStart + 20), 980);
+  state.gunX[1] = RandomInt(20, ToInteger(state.leftPlateauEnd - 20));
+  state.gunX[2] = RandomInt(ToInteger(state.rightPlateauStart + 20), 980);
   do {
     state.plateauHeight[1] = RandomInt(25, 800);
     state.plateauHeight[2] = RandomInt(25, 800);
@@ -49,10 +49,9 @@ void GenerateTerrain() {
   for (int x = state.rightPlateauStart; x <= kWorldWidth; ++x) {
     state.terrainHeight[x] = state.plateauHeight[2];
   }
-  state.peakX = RandomInt(static_cast<Int16>(state.leftPlateauEnd + 20),
-                          static_cast<Int16>(state.rightPlateauStart - 20));
-  state.terrainHeight[state.peakX] =
-      RandomInt(static_cast<Int16>(state.highPlateauHeight + 10), 970);
+  state.peakX =
+      RandomInt(ToInteger(state.leftPlateauEnd + 20), ToInteger(state.rightPlateauStart - 20));
+  state.terrainHeight[state.peakX] = RandomInt(ToInteger(state.highPlateauHeight + 10), 970);
   FillLeftSlope();
   FillRightSlope();
 }

@@ -55,7 +55,7 @@ void ChooseActionSpeed() {
   state.actionSpeed = p > 0 ? ToInteger(Value(Mid(tail, p + 1, 1))) : Int16{0};
   if (state.actionSpeed >= 1 && state.actionSpeed <= 9) {
     PrintAt(22, 45, 10, "Press any key...");
-    WaitKey();
+    WaitKey(KeyWait::StartKey);
   } else {
     PrintAt(21, 33, 6, "On a scale of ");
     PrintIn(14, "1 ");
@@ -66,7 +66,7 @@ void ChooseActionSpeed() {
     PrintAt(22, 34, 6, "how fast do you want your game action?");
     PrintAt(23, 45, 12, "(Enter a number)");
     do {
-      GetKey();
+      GetKey(KeyWait::SpeedQuestion);
       state.actionSpeed = ToInteger(Value(state.keyText));
     } while (state.actionSpeed <= 0);
   }

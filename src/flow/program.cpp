@@ -23,7 +23,7 @@ Step AfterAim(AimOutcome outcome) {
       return FireShot() == ShotOutcome::NextTurn ? Step::Turn : Step::Statistics;
     case AimOutcome::ResetScene:
       // Undone again by the game start and the moon drawing: the same game, the same phase.
-      state.gameNumber = static_cast<Int16>(state.gameNumber - 1);
+      state.gameNumber = ToInteger(state.gameNumber - 1);
       state.moonShadowOffset = static_cast<float>(state.moonShadowOffset + 4.5);
       return Step::GameStart;
     case AimOutcome::Quit:
@@ -37,7 +37,7 @@ Step AfterAim(AimOutcome outcome) {
 Step AfterStatistics() {
   if (state.gameNumber >= 10 || !AskNextGame()) return Step::SeriesEnd;
   // currentPlayer holds the winner: the loser opens the next game.
-  state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+  state.currentPlayer = ToInteger(3 - state.currentPlayer);
   return Step::GameStart;
 }
 
@@ -51,7 +51,8 @@ void StartGame() {
     state.gunAngle[p] = 75;
     state.gunSpeed[p] = 300;
   }
-  state.gameNumber = static_cast<Int16>(state.gameNumber + 1);
+  state.gameNumber = ToInteger(state.gameNumber + 1);
+  ++state.scenesStarted;
   GenerateTerrain();
   DrawScene();
   ChooseWind();

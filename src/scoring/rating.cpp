@@ -37,7 +37,7 @@ void ShowFarewell() {
   PrintText("Thank You!             ");
   SetColour(11);
   PrintText("Press any key to return to DOS... ");
-  WaitKey();
+  WaitKey(KeyWait::FarewellKey);
   SetTextScreen();
   SetColour(7, 0, 0);
   ClearScreen();

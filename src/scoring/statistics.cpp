@@ -58,7 +58,7 @@ bool AskNextGame() {
   RisingTone();
   PrintAt(11, 34, 12, "Another round?");
   for (;;) {
-    GetKey();
+    GetKey(KeyWait::AnotherRound);
     if (state.keyText == "y") return true;
     if (state.keyText == "n") return false;
   }

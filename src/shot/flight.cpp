@@ -15,40 +15,58 @@ constexpr Int16 kMenLostPerShot = 10;
 constexpr float kTimeStep = 0.3F;
 constexpr int kHeadColour = 62;
 
-enum class Flight { Airborne, LeftField, Landed };
-
-Flight StopTest(const ShellState& shell) {
-  if (shell.x < 1 || shell.x > kWorldWidth) return Flight::LeftField;
-  const Int16 column = ToInteger(shell.x);
-  if (static_cast<double>(shell.y) - state.terrainHeight[column] < 1) return Flight::Landed;
-  return Flight::Airborne;
+// Steps the shell until a stop test fires; step moves it (and may draw it).
+template <typename Step>
+Flight Fly(ShellState& shell, const GameState& s, Step step) {
+  Flight flight = Flight::Airborne;
+  while (flight == Flight::Airborne) {
+    step(shell);
+    flight = StopTest(shell, s);
+  }
+  return flight;
 }
 
 void PassTurn() {
-  state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+  state.currentPlayer = ToInteger(3 - state.currentPlayer);
 }
 
 }  // namespace
 
-ShellState LaunchShell() {
-  const int p = state.currentPlayer;
-  const int fromVertical = p == 1 ? 90 - state.gunAngle[p] : state.gunAngle[p] - 90;
+ShellState LaunchShell(const GameState& s, int shooter, Int16 angle, Int16 speed) {
+  const int fromVertical = shooter == 1 ? 90 - angle : angle - 90;
   ShellState shell;
-  shell.vx = state.gunSpeed[p] * std::sin(state.degToRad * fromVertical) / 10;
-  shell.vy = static_cast<float>(state.gunSpeed[p] * std::cos(state.degToRad * fromVertical) / 10);
+  shell.vx = speed * std::sin(s.degToRad * fromVertical) / 10;
+  shell.vy = static_cast<float>(speed * std::cos(s.degToRad * fromVertical) / 10);
   shell.time = 0;
-  shell.launchX = state.gunX[p];
-  shell.launchY = state.plateauHeight[p];
-  shell.trailColour = static_cast<Int16>(3 + p);
+  shell.launchX = s.gunX[shooter];
+  shell.launchY = s.plateauHeight[shooter];
+  shell.trailColour = ToInteger(3 + shooter);
   return shell;
 }
 
-void MoveShell(ShellState& shell) {
+void StepShell(ShellState& shell, Int16 windSpeed) {
   shell.time = static_cast<float>(static_cast<double>(shell.time) + kTimeStep);
-  shell.vx = shell.vx + (state.windSpeed + shell.vx) / 1500;
+  shell.vx = shell.vx + (windSpeed + shell.vx) / 1500;
   const double t = shell.time;
-  shell.x = static_cast<float>(shell.launchX + t * (state.windSpeed / 50.0 + shell.vx));
+  shell.x = static_cast<float>(shell.launchX + t * (windSpeed / 50.0 + shell.vx));
   shell.y = static_cast<float>(shell.launchY + t * (static_cast<double>(shell.vy) - t / 2.5));
+}
+
+Flight StopTest(const ShellState& shell, const GameState& s) {
+  if (shell.x < 1 || shell.x > kWorldWidth) return Flight::LeftField;
+  const Int16 column = ToInteger(shell.x);
+  if (static_cast<double>(shell.y) - s.terrainHeight[column] < 1) return Flight::Landed;
+  return Flight::Airborne;
+}
+
+Landing TraceShot(const GameState& s, int shooter, Int16 angle, Int16 speed) {
+  ShellState shell = LaunchShell(s, shooter, angle, speed);
+  const Flight end = Fly(shell, s, [&s](ShellState& moving) { StepShell(moving, s.windSpeed); });
+  return {end, shell.x, shell.y, shell.time};
+}
+
+void MoveShell(ShellState& shell) {
+  StepShell(shell, state.windSpeed);
   SetPoint(shell.x, shell.y, kHeadColour);
   IdleLoop(state.flightDelay + 1);
   SetPoint(shell.x, shell.y, shell.trailColour);
@@ -57,15 +75,10 @@ void MoveShell(ShellState& shell) {
 ShotOutcome FireShot() {
   FiringTune();
   const int shooter = state.currentPlayer;
-  state.menLeft[shooter] = static_cast<Int16>(state.menLeft[shooter] - kMenLostPerShot);
+  state.menLeft[shooter] = ToInteger(state.menLeft[shooter] - kMenLostPerShot);
   if (state.menLeft[shooter] < 0) state.menLeft[shooter] = 0;
-  ShellState shell = LaunchShell();
-  Flight flight = Flight::Airborne;
-  while (flight == Flight::Airborne) {
-    MoveShell(shell);
-    flight = StopTest(shell);
-  }
-  if (flight == Flight::LeftField) {
+  ShellState shell = LaunchShell(state, shooter, state.gunAngle[shooter], state.gunSpeed[shooter]);
+  if (Fly(shell, state, MoveShell) == Flight::LeftField) {
     MissTune();
     PassTurn();
     return ShotOutcome::NextTurn;

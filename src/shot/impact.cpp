@@ -20,7 +20,7 @@ void DigCrater(float x) {
   for (int k = -3; k <= 3; ++k) {
     const Int16 depth = ToInteger(ReadNumber());
     const Int16 column = ToInteger(x + k);
-    state.terrainHeight[column] = static_cast<Int16>(state.terrainHeight[column] + depth);
+    state.terrainHeight[column] = ToInteger(state.terrainHeight[column] + depth);
   }
 }
 
@@ -36,10 +36,9 @@ void FlashRings(float x) {
 }
 
 void KillNearMiss(int enemy) {
-  const Int16 killed =
-      static_cast<Int16>(Floor(state.menLeft[enemy] / (3.0 + state.enemyGunDistance)));
-  state.menLeft[enemy] = static_cast<Int16>(state.menLeft[enemy] - killed);
-  state.gameCasualties[enemy] = static_cast<Int16>(state.gameCasualties[enemy] + killed);
+  const Int16 killed = ToInteger(Floor(state.menLeft[enemy] / (3.0 + state.enemyGunDistance)));
+  state.menLeft[enemy] = ToInteger(state.menLeft[enemy] - killed);
+  state.gameCasualties[enemy] = ToInteger(state.gameCasualties[enemy] + killed);
   NearMissTune();
 }
 
@@ -61,7 +60,7 @@ ShotOutcome ResolveImpact(float x, float y) {
   if (state.enemyGunDistance < 10) KillNearMiss(enemy);
   state.ownGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[shooter])));
   if (state.enemyGunDistance >= 3 && state.ownGunDistance >= 5) {
-    state.currentPlayer = static_cast<Int16>(enemy);
+    state.currentPlayer = ToInteger(enemy);
     return ShotOutcome::NextTurn;
   }
   DrawBurst(x, y);
@@ -72,18 +71,17 @@ ShotOutcome ResolveImpact(float x, float y) {
 
 void RecordGameEnd() {
   if (state.noMenLeft || state.ownGunDistance < 5) {
-    state.currentPlayer = static_cast<Int16>(3 - state.currentPlayer);
+    state.currentPlayer = ToInteger(3 - state.currentPlayer);
     state.noMenLeft = false;
   }
   const int winner = state.currentPlayer;
   const int loser = 3 - winner;
-  state.gamesWon[winner] = static_cast<Int16>(state.gamesWon[winner] + 1);
-  state.gameCasualties[loser] =
-      static_cast<Int16>(state.gameCasualties[loser] + state.menLeft[loser]);
+  state.gamesWon[winner] = ToInteger(state.gamesWon[winner] + 1);
+  state.gameCasualties[loser] = ToInteger(state.gameCasualties[loser] + state.menLeft[loser]);
   state.totalCasualties[winner] =
-      static_cast<Int16>(state.totalCasualties[winner] + state.gameCasualties[winner]);
+      ToInteger(state.totalCasualties[winner] + state.gameCasualties[winner]);
   state.totalCasualties[loser] =
-      static_cast<Int16>(state.totalCasualties[loser] + state.gameCasualties[loser]);
+      ToInteger(state.totalCasualties[loser] + state.gameCasualties[loser]);
 }
 
 }  // namespace moonbarr

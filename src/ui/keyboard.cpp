@@ -8,7 +8,8 @@ namespace moonbarr {
 
 namespace {
 
-std::string NextKey() {
+std::string NextKey(KeyWait wait) {
+  state.keyWait = wait;
   FlushKeys();
   while (!KeyWaiting()) AwaitKeyPress();
   return ReadKey();
@@ -20,15 +21,15 @@ void FlushKeys() {
   FlushKeyboard();
 }
 
-void WaitKey() {
-  NextKey();
+void WaitKey(KeyWait wait) {
+  NextKey(wait);
 }
 
-void GetKey() {
-  std::string key = NextKey();
+void GetKey(KeyWait wait) {
+  std::string key = NextKey(wait);
   key = Length(key) == 2 ? Right(key, 1) : Lower(key);
   state.keyText = key;
-  state.keyCode = static_cast<Int16>(CodeOf(key));
+  state.keyCode = ToInteger(CodeOf(key));
   KeyClick();
 }
 

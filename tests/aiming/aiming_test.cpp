@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "aiming/aiming.h"
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
 #include "game/start_up.h"
-#include "machine/font.h"
 #include "machine/program_exit.h"
 #include "machine/text_services.h"
 #include "support/screen_reader.h"
@@ -33,20 +30,12 @@ void SetUpTurn(int player) {
 }
 
 TEST(Wind, IsNeverCalm) {
-  // A seed whose first draw from -50..50 is 0: the wind is drawn again.
-  std::uint32_t seed = 0;
-  for (;; ++seed) {
-    std::mt19937 generator(seed);
-    if (-50 + static_cast<int>(101 * (generator() / 4294967296.0)) == 0) break;
-  }
+  // Seed 79's first draw from -50..50 is 0: the wind is drawn again and becomes -10.
   test::TestMachine machine;
-  SeedRandom(seed);
+  SeedRandom(79);
   ChooseWind();
-  std::mt19937 generator(seed);
-  generator();
-  EXPECT_EQ(state.windSpeed, -50 + static_cast<int>(101 * (generator() / 4294967296.0)));
-  EXPECT_NE(state.windSpeed, 0);
-  EXPECT_EQ(state.windArrowChar, state.windSpeed < 0 ? 17 : 16);
+  EXPECT_EQ(state.windSpeed, -10);
+  EXPECT_EQ(state.windArrowChar, 17);
 }
 
 TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
@@ -66,8 +55,7 @@ TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
     EXPECT_EQ(TextAt(2, 37, 6), wind < 0 ? " 7 mph" : "50 mph");
     EXPECT_TRUE(ColouredAt(2, 37, 6, 9));
     const test::Cell arrow = test::CellAt(3, 39);
-    EXPECT_EQ(kFontGlyphs[static_cast<std::size_t>(arrow.character)],
-              kFontGlyphs[wind < 0 ? 17U : 16U]);
+    EXPECT_EQ(arrow.character, wind < 0 ? 17 : 16);
     EXPECT_EQ(arrow.foreground, 9);
     EXPECT_EQ(TextAt(5, 3, 13), "Game  3      ");
     EXPECT_TRUE(ColouredAt(5, 3, 5, 6) && ColouredAt(5, 8, 8, 2) && ColouredAt(5, 16, 4, 4));
@@ -75,8 +63,7 @@ TEST(StatusPanel, ShowsTheLabelsTheWindAndTheLegend) {
     EXPECT_TRUE(ColouredAt(5, 20, 29, 6) && ColouredAt(5, 49, 2, 3) && ColouredAt(5, 51, 20, 6) &&
                 ColouredAt(5, 71, 3, 4) && ColouredAt(5, 74, 5, 6));
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(kFontGlyphs[static_cast<std::size_t>(test::CellAt(5, 16 + i).character)],
-                kFontGlyphs[static_cast<std::size_t>(24 + i)]);
+      EXPECT_EQ(test::CellAt(5, 16 + i).character, 24 + i);
     }
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "flow/run_game.h"
 #include "game/game_state.h"
@@ -42,7 +44,6 @@ TEST(Flow, EscInTheFirstTurnGoesStraightToTheFinalRating) {
 }
 
 TEST(Flow, F1ResetsTheSceneButKeepsTheGameNumberAndTheMoonPhase) {
-  TestMachine machine("5 right*3 f1");
   const int firstPlayer = [&] {
     TestMachine probe("5");
     RunWholeProgram(probe);
@@ -115,6 +116,58 @@ TEST(Flow, AGameLostForLackOfMenGoesToTheOtherPlayer) {
     return;
   }
   FAIL() << "no seed ended its first game for lack of men";
+}
+
+// What the program says it waits for at each key wait, with the player to move and the scene.
+struct Wait {
+  KeyWait what;
+  int player;
+  int scene;
+  bool operator==(const Wait&) const = default;
+  friend void PrintTo(const Wait& w, std::ostream* out) {
+    *out << "{" << static_cast<int>(w.what) << ", " << w.player << ", " << w.scene << "}";
+  }
+};
+
+class WaitLog : public test::TestHost {
+ public:
+  using TestHost::TestHost;
+  void WaitForKey() override {
+    waits.push_back({state.keyWait, state.currentPlayer, state.scenesStarted});
+    TestHost::WaitForKey();
+  }
+  std::vector<Wait> waits;
+};
+
+std::vector<Wait> WaitsOf(const std::string& keys, std::uint32_t seed, const std::string& tail) {
+  WaitLog host(test::Keys(keys));
+  RunConfig config;
+  config.seed = seed;
+  config.commandTail = tail;
+  RunGame(host, config);
+  return host.waits;
+}
+
+TEST(Flow, EveryKeyWaitSaysWhatItWaitsFor) {
+  const std::vector<Wait> opening = WaitsOf("space right enter f1 esc space", 3, "S5");
+  ASSERT_EQ(opening.size(), 6U);
+  const int p = opening[1].player;
+  EXPECT_EQ(opening, (std::vector<Wait>{{KeyWait::StartKey, p, 0},
+                                        {KeyWait::Aiming, p, 1},
+                                        {KeyWait::Aiming, p, 1},
+                                        {KeyWait::Aiming, 3 - p, 1},
+                                        {KeyWait::Aiming, 3 - p, 2},  // the same turn after F1
+                                        {KeyWait::FarewellKey, 3 - p, 2}}));
+
+  // A game lost for lack of men, then the question and the farewell; equal neighbours merged.
+  std::vector<Wait> game = WaitsOf("x 5 enter*20 space n space", 2, "");
+  for (Wait& wait : game) wait.player = wait.scene = 0;
+  game.erase(std::unique(game.begin(), game.end()), game.end());
+  EXPECT_EQ(game, (std::vector<Wait>{{KeyWait::SpeedQuestion, 0, 0},
+                                     {KeyWait::Aiming, 0, 0},
+                                     {KeyWait::NoMenKey, 0, 0},
+                                     {KeyWait::AnotherRound, 0, 0},
+                                     {KeyWait::FarewellKey, 0, 0}}));
 }
 
 }  // namespace

@@ -48,36 +48,81 @@ TEST(CommandLine, OptionsAndTheirValues) {
   EXPECT_EQ(line->screenshot, "s.png");
   EXPECT_TRUE(Parse({"--help"}, error)->help);
   EXPECT_TRUE(Parse({"--version"}, error)->version);
+  // A script of blanks and an empty one alike type no keys.
+  for (const char* blank : {"", " ", " \t "}) {
+    const auto keys = Parse({"--keys", blank}, error);
+    ASSERT_TRUE(keys) << error;
+    EXPECT_EQ(keys->keys, blank);
+  }
 }
 
-TEST(CommandLine, WrongOptionsAreNamed) {
+TEST(CommandLine, TheComputerTakesTheNamedGunsAtTheGivenLevel) {
   struct Case {
     std::vector<std::string> args;
-    const char* named;
+    int left;
+    int right;
+  };
+  const Case cases[] = {{{"--computer", "left"}, 2, 0},
+                        {{"--computer", "right", "--level", "3"}, 0, 3},
+                        {{"--level=1", "--computer=both"}, 1, 1}};
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = Parse(c.args, error);
+    ASSERT_TRUE(line) << error;
+    const auto levels = ComputerLevelsOf(*line);
+    ASSERT_TRUE(levels) << c.args[1];
+    EXPECT_EQ((*levels)[1], c.left) << c.args[1];
+    EXPECT_EQ((*levels)[2], c.right) << c.args[1];
+  }
+  std::string error;
+  EXPECT_FALSE(ComputerLevelsOf(*Parse({"--seed", "3"}, error)));
+}
+
+TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
   };
   const Case cases[] = {
-      {{"--sead", "5"}, "--sead"},
-      {{"--seed"}, "--seed"},
-      {{"--seed", "4294967296"}, "4294967296"},
-      {{"--seed", "-1"}, "-1"},
-      {{"--seed", "12x"}, "12x"},
-      {{"--clock", "1994-02-30T09:05:00"}, "1994-02-30"},
+      {{"--sead", "5"}, "unknown option '--sead'"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--seed", "4294967296"}, "'4294967296'"},
+      {{"--seed", "-1"}, "'-1'"},
+      {{"--seed", "12x"}, "--seed '12x': give a whole number from 0 to 4294967295"},
+      {{"--clock", "1994-02-30T09:05:00"}, "'1994-02-30T09:05:00'"},
       {{"--clock", "1979-12-31T23:00:00"}, "1979"},
       {{"--clock", "1994-03-01 09:05:00"}, "--clock"},
-      {{"--scale", "0"}, "--scale"},
-      {{"--mute=yes"}, "--mute"},
-      {{"--integer-scale=2"}, "--integer-scale"},
-      {{"--record", ""}, "--record"},
+      {{"--scale", "0"}, "--scale '0'"},
+      {{"--mute=yes"}, "--mute takes no value"},
+      {{"--record", ""}, "--record '': the value is empty"},
       {{"--replay", "r.txt", "--seed", "1"}, "--replay"},
       {{"--replay", "r.txt", "S5"}, "--replay"},
       {{"--replay", "r.txt", "--keys", "enter"}, "--replay"},
       {{"--replay", "r.txt", "--clock", "1994-03-01T09:05:00"}, "--replay"},
+      {{"--replay", "r.txt", "--computer", "left"}, "--replay"},
+      {{"--computer", "middle"}, "--computer 'middle': give left, right or both"},
+      {{"--computer"}, "--computer needs a value"},
+      {{"--computer", "left", "--level", "4"}, "--level '4'"},
+      {{"--computer", "left", "--level", "0"}, "--level '0'"},
+      {{"--level", "2"}, "give --computer too"},
+      // The user's bytes are quoted with control characters and invalid UTF-8 escaped.
+      {{"--seed", "1\x1B[2J"}, "--seed '1\\x1B[2J'"},
+      {{"--\x1B]0;title\x07"}, "unknown option '--\\x1B]0;title\\x07'"},
+      {{"--seed", "\xC0\xB5"}, "--seed '\\xC0\\xB5'"},
+      // A command tail holds no control characters and is UTF-8.
+      {{"S5\nseed 99"}, "the command tail 'S5\\nseed 99' holds a control character"},
+      {{"S5", "\t"}, "'S5 \\t' holds a control character"},
+      {{"--", "\x1B[31m"}, "'\\x1B[31m' holds a control character"},
+      {{"S\xC2\x9B"
+        "5"},
+       "holds a control character"},
+      {{"S\xC0\xB5"}, "the command tail 'S\\xC0\\xB5' is not valid UTF-8"},
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(Parse(c.args, error)) << c.named;
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_FALSE(Parse(c.args, error)) << c.says;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    for (const char byte : error) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << error;
   }
 }
 
@@ -89,11 +134,12 @@ TEST(CommandLine, TheUsageFitsEightyColumnsAndNamesEveryOption) {
     EXPECT_LE(end - start, 80U);
     start = end + 1;
   }
-  for (const char* option : {"--help", "--version", "--seed", "--clock", "--mute", "--fullscreen",
-                             "--scale", "--integer-scale", "--record", "--replay", "--headless",
-                             "--keys", "--snapshots", "--screenshot", "S1..S9"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const Option& option : Options()) {
+    std::string named = "\n  " + std::string(option.name);
+    if (!option.value.empty()) named += " " + std::string(option.value);
+    EXPECT_NE(usage.find(named), std::string::npos) << option.name;
   }
+  EXPECT_NE(usage.find("S1..S9"), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "machine/graphics_services.h"
+#include "machine/utf8.h"
 #include "pictures/png.h"
+#include "support/files.h"
 #include "support/test_machine.h"
 
 namespace moonbarr {
@@ -34,6 +40,73 @@ TEST(Screenshots, AreIndexedPngsWhoseIndicesAreTheAttributes) {
   std::filesystem::remove(path);
 
   EXPECT_NE(WritePng(CaptureScreen(), "/nonexistent-folder/x.png"), "");
+}
+
+using PictureFiles = test::FolderTest;
+
+// A picture appears whole or not at all: it is renamed into place, and only a regular file
+// is replaced so; a link keeps its place, a pipe or a device is written into.
+TEST_F(PictureFiles, AreWrittenWholeAndReplaceOnlyRegularFiles) {
+  namespace fs = std::filesystem;
+  test::TestMachine machine;
+  const ScreenImage image = CaptureScreen();
+  const fs::path dir = dir_;
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(WritePng(image, (dir / "shot.png").string()), "");
+  const std::string png = test::ReadFile(dir / "shot.png");
+  EXPECT_TRUE(png.starts_with("\x89PNG"));
+
+  std::ofstream(dir / "target.png") << "old";
+  fs::create_symlink("target.png", dir / "link.png");
+  ASSERT_EQ(WritePng(image, (dir / "link.png").string()), "");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(test::ReadFile(dir / "target.png"), png);
+
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = test::ReadFile(dir / "pipe"); });
+  EXPECT_EQ(WhyPngNotWritable((dir / "pipe").string()), "");
+  EXPECT_EQ(WritePng(image, (dir / "pipe").string()), "");
+  reader.join();
+  EXPECT_EQ(piped, png);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+
+  const std::pair<fs::path, std::string> unwritable[] = {
+      {dir / "folder", "Is a directory"},
+      {dir / "missing" / "x.png", "No such file or directory"},
+  };
+  for (const auto& [path, why] : unwritable) {
+    EXPECT_EQ(WhyPngNotWritable(path.string()), why);
+    EXPECT_EQ(WritePng(image, path.string()), "cannot write " + Quoted(path.string()) + ": " + why);
+  }
+  // Nothing else was made: no temporary file is left.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"folder", "link.png", "pipe", "shot.png", "target.png"}));
+  fs::remove_all(dir);
+}
+
+TEST(Screenshots, OneIndexCanBeTransparent) {
+  test::TestMachine machine;
+  SetGraphicsScreen();
+  SetPoint(3, 2, 15);
+  const auto path = (std::filesystem::temp_directory_path() / "moonbarr-clear-test.png").string();
+  ASSERT_EQ(WritePng(CaptureScreen(), path, 0), "");
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(pixels[3], 0);                        // colour 0 at (0, 0)
+  EXPECT_EQ(pixels[(2 * 640 + 3) * 4 + 3], 255);  // colour 15 at (3, 2)
+  std::filesystem::remove(path);
 }
 
 }  // namespace

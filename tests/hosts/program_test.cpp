@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/files.h"
+
+#include "machine/program_exit.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 namespace {
@@ -17,44 +22,36 @@ struct Result {
   std::string errors;
 };
 
-class Program : public ::testing::Test {
+class Program : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonbarr-program-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs moonbarr with the arguments (already quoted for the shell).
-  Result Run(const std::string& args) {
+  // Runs moonbarr with the arguments (already quoted for the shell), after the shell
+  // commands of before (which may limit the run).
+  Result Run(const std::string& args, const std::string& before = "") {
     const std::string errors = (dir_ / "stderr.txt").string();
-    const std::string command = std::string(MOONBARR_BINARY) + " " + args + " 2>" + errors;
+    const std::string command =
+        "(" + before + std::string(MOONBARR_BINARY) + " " + args + ") 2>" + errors;
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(errors)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(errors)};
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
   // Every file of a folder, by name.
   static std::vector<std::pair<std::string, std::string>> Files(const fs::path& folder) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      files.emplace_back(entry.path().filename().string(), Read(entry.path()));
+      files.emplace_back(entry.path().filename().string(), test::ReadFile(entry.path()));
     }
     std::sort(files.begin(), files.end());
     return files;
   }
-  fs::path dir_;
 };
 
 const char* kSeries = "'5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space'";
+
+TEST_F(Program, VersionNamesTheProgramAndTheGameItPlays) {
+  ASSERT_EQ(Run("--version >" + In("version.txt")).status, 0);
+  const std::string out = test::ReadFile(In("version.txt"));
+  EXPECT_EQ(out.rfind("moonbarr " MOONBARR_VERSION "\n", 0), 0U) << out;
+  EXPECT_NE(out.find("Moonbarr VGA 4.5,"), std::string::npos) << out;
+}
 
 TEST_F(Program, ExitStatusesTellHowARunEnded) {
   struct Case {
@@ -85,6 +82,48 @@ TEST_F(Program, ExitStatusesTellHowARunEnded) {
   EXPECT_NE(malformed.errors.find("line 4"), std::string::npos) << malformed.errors;
 }
 
+TEST_F(Program, ErrorLinesQuoteWhatTheUserGaveAndTheTailTakesNoControlCharacters) {
+  struct Case {
+    std::string args;  // printf spells the bytes a shell cannot
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--help >/dev/full", 1, "moonbarr: cannot write to standard output: No space left"},
+      {"--version >/dev/full", 1, "moonbarr: cannot write to standard output: No space left"},
+      // A line break in the tail would give the record file a second seed.
+      {"--headless --record " + In("r.txt") + " \"$(printf 'S5\\nseed 99 ')\"", 2,
+       "moonbarr: the command tail 'S5\\nseed 99 ' holds a control character"},
+      {"--headless \"$(printf 'S\\300\\265')\"", 2,
+       "moonbarr: the command tail 'S\\xC0\\xB5' is not valid UTF-8"},
+      {"--headless --keys \"$(printf '5 \\300\\265')\"", 2,
+       "moonbarr: --keys: key '\\xC0\\xB5' is not valid UTF-8"},
+      {"--seed \"$(printf '1\\033[2J\\n2')\"", 2, "moonbarr: --seed '1\\x1B[2J\\n2': give"},
+      {"--headless --replay \"$(printf 'a\\nb\\033c')\"", 1,
+       "moonbarr: cannot read the replay file 'a\\nb\\x1Bc'"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args;
+    EXPECT_TRUE(result.errors.starts_with(c.says)) << c.args << "\n" << result.errors;
+    // One line, and a second that points to --help after a wrong command line.
+    const auto lines = std::count(result.errors.begin(), result.errors.end(), '\n');
+    EXPECT_EQ(lines, c.status == 2 ? 2 : 1) << result.errors;
+    for (const char byte : result.errors) {
+      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << result.errors;
+    }
+  }
+  EXPECT_FALSE(fs::exists(In("r.txt")));
+}
+
+TEST_F(Program, AnEmptyKeyScriptAndOneOfBlanksAreAlike) {
+  const Result empty = Run("--headless --seed 1 --keys ''");
+  const Result blanks = Run("--headless --seed 1 --keys '  '");
+  EXPECT_EQ(empty.status, kExitKeysUsedUp);
+  EXPECT_EQ(blanks.status, empty.status);
+  EXPECT_EQ(blanks.errors, empty.errors);
+}
+
 TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
   const std::string args = std::string("--headless --seed 42 --keys ") + kSeries;
   ASSERT_EQ(Run(args + " --snapshots " + In("a") + " --screenshot " + In("a.png")).status, 0);
@@ -92,7 +131,8 @@ TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
   const auto first = Files(dir_ / "a");
   EXPECT_GT(first.size(), 60U);
   EXPECT_EQ(first, Files(dir_ / "b"));
-  EXPECT_EQ(Read(In("a.png")), first.back().second);  // the screenshot is the last snapshot
+  EXPECT_EQ(test::ReadFile(In("a.png")),
+            first.back().second);  // the screenshot is the last snapshot
   EXPECT_EQ(first.front().first, "0001.png");
 
   // Another date shows on the statistics screens only.
@@ -110,7 +150,7 @@ TEST_F(Program, AKeyScriptThatRunsOutSavesTheScreen) {
   EXPECT_NE(result.errors.find(In("out.png")), std::string::npos) << result.errors;
   const auto snapshots = Files(dir_ / "s");
   ASSERT_EQ(snapshots.size(), 3U);  // the speed question, the first turn, the second turn
-  EXPECT_EQ(Read(In("out.png")), snapshots.back().second);
+  EXPECT_EQ(test::ReadFile(In("out.png")), snapshots.back().second);
 }
 
 TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
@@ -118,11 +158,122 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
                 kSeries + " --snapshots " + In("played") + " S7")
                 .status,
             0);
-  const std::string record = Read(In("series.txt"));
+  const std::string record = test::ReadFile(In("series.txt"));
   EXPECT_NE(record.find("seed 77\nclock 1994-03-01T09:05:00\ntail S7\n"), std::string::npos);
   ASSERT_EQ(
       Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
   EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "replayed"));
+
+  // The same file as an editor on another system saves it.
+  std::string crlf = "\xEF\xBB\xBF";
+  for (const char c : record) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::ofstream(In("crlf.txt"), std::ios::binary) << crlf;
+  ASSERT_EQ(Run("--headless --replay " + In("crlf.txt") + " --snapshots " + In("crlf")).status, 0);
+  EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "crlf"));
+}
+
+// What a user can do wrong with files, and what the program says: one line naming the file
+// and the reason, a documented status, and no file left half written or made for nothing.
+TEST_F(Program, FilesUnderAbuse) {
+  // No file may grow beyond 512 bytes (or 2 kB), as on a disk that fills up.
+  const std::string smallDisk = "ulimit -f 1; trap '' XFSZ; ";
+  const std::string smallDisk4 = "ulimit -f 4; trap '' XFSZ; ";
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(In("replay.txt")) << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n";
+  std::string tooMany;
+  for (int i = 0; i < 11; ++i) tooMany += "5*100000 ";
+  struct Case {
+    std::string args;
+    std::string before;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      // The recording fills the disk in the middle of the series.
+      {"--headless --seed 1 --keys " + std::string(kSeries) + " --record " + In("r.txt"), smallDisk,
+       1, "cannot write the replay file " + Quoted(In("r.txt")) + ": File too large"},
+      {"--headless --seed 1 --keys esc --record /dev/full", "", 1,
+       "cannot write the replay file '/dev/full': No space left on device"},
+      {"--headless --seed 1 --keys '5 esc space' --snapshots " + In("s"), smallDisk4, 1,
+       "cannot write " + Quoted(In("s") + "/0001.png") + ": File too large"},
+      {"--headless --seed 1 --keys '5 esc space' --screenshot " + In("shot.png"), smallDisk4, 1,
+       "cannot write " + Quoted(In("shot.png")) + ": File too large"},
+      {"--headless --screenshot " + In("folder"), "", 1,
+       "cannot write the screenshot " + Quoted(In("folder")) + ": Is a directory"},
+      // The screenshot is not made before the run: a run that cannot start leaves none.
+      {"--headless --replay " + In("missing.txt") + " --screenshot " + In("shot.png"), "", 1,
+       "cannot read the replay file " + Quoted(In("missing.txt")) + ": No such file or directory"},
+      {"--headless --replay " + In("folder"), "", 1,
+       "cannot read the replay file " + Quoted(In("folder")) + ": Is a directory"},
+      {"--headless --replay /dev/zero", "", 1, "'/dev/zero': not a moonbarr replay file"},
+      {"--headless --keys '" + tooMany + "'", "", 2,
+       "--keys: more keys than a run may be given (1000000)"},
+      // Two names for one file.
+      {"--headless --keys esc --record " + In("x.png") + " --screenshot " + In("folder/../x.png"),
+       "", 2, "are the same file"},
+      {"--headless --replay " + In("replay.txt") + " --screenshot " + In("replay.txt"), "", 2,
+       "--replay " + Quoted(In("replay.txt")) + " and --screenshot " + Quoted(In("replay.txt")) +
+           " are the same file"},
+      {"--headless --keys esc --snapshots " + In("s") + " --screenshot " + In("s/0002.png"), "", 2,
+       "is one of the snapshots that --snapshots " + Quoted(In("s")) + " will hold"},
+      {"--headless --keys esc --snapshots " + In("folder") + " --record " + In("folder/"), "", 2,
+       "is the --snapshots folder"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.args, c.before);
+    EXPECT_EQ(result.status, c.status) << c.args << "\n" << result.errors;
+    EXPECT_TRUE(result.errors.starts_with("moonbarr: ")) << result.errors;
+    EXPECT_NE(result.errors.substr(0, result.errors.find('\n')).find(c.says), std::string::npos)
+        << c.args << "\n"
+        << result.errors;
+    // One line; a wrong command line adds the pointer to --help.
+    const auto lines = std::count(result.errors.begin(), result.errors.end(), '\n');
+    EXPECT_EQ(lines, c.status == 2 ? 2 : 1) << result.errors;
+    // Nothing half written, no placeholder, no temporary file left behind.
+    EXPECT_FALSE(fs::exists(In("shot.png"))) << c.args;
+    EXPECT_FALSE(fs::exists(In("x.png"))) << c.args;
+    if (fs::exists(In("s"))) {
+      EXPECT_TRUE(fs::is_empty(In("s"))) << c.args;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+  // The replay that was to be overwritten is whole.
+  EXPECT_EQ(test::ReadFile(In("replay.txt")),
+            "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n");
+}
+
+// The person plays the left gun at the panel's first aim, answers the question with n and
+// leaves; the computer plays the right gun. Spare fire keys fall on the question and are
+// ignored there.
+const char* kAgainstTheComputer = "--headless --computer right --keys '5 enter*30 n space'";
+
+TEST_F(Program, ASeriesAgainstTheComputerReplaysWithoutIt) {
+  ASSERT_EQ(Run(std::string(kAgainstTheComputer) + " --seed 21 --record " + In("series.txt") +
+                " --snapshots " + In("played"))
+                .status,
+            0);
+  const std::string record = test::ReadFile(In("series.txt"));
+  // More keys were taken than the script holds: the computer's.
+  EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 4 + 33);
+  ASSERT_EQ(
+      Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
+  const auto played = Files(dir_ / "played");
+  EXPECT_GT(played.size(), 40U);
+  EXPECT_EQ(played, Files(dir_ / "replayed"));
+}
+
+TEST_F(Program, TheSameSeedAndKeysGiveTheSameComputerMoves) {
+  const auto record = [&](const std::string& name, int seed) {
+    EXPECT_EQ(Run(std::string(kAgainstTheComputer) + " --level 3 --seed " + std::to_string(seed) +
+                  " --record " + In(name))
+                  .status,
+              0);
+    const std::string text = test::ReadFile(In(name));
+    return text.substr(text.find("keys"));
+  };
+  EXPECT_EQ(record("a.txt", 5), record("b.txt", 5));
 }
 
 }  // namespace

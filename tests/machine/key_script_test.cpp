@@ -31,11 +31,52 @@ TEST(KeyScript, EveryTokenNamesOneKey) {
 }
 
 TEST(KeyScript, AMalformedTokenIsNamed) {
-  for (const char* token : {"entr", "f11", "alt+1", "code:256", "scan:x", "code:", "right*x",
-                            "right*-1", "ab", "\xE2\x82\xAC"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"entr", "unknown key 'entr'"},
+      {"f11", "'f11'"},
+      {"alt+1", "'alt+1'"},
+      {"code:256", "'code:256'"},
+      {"scan:x", "'scan:x'"},
+      {"code:", "'code:'"},
+      {"right*x", "'right*x'"},
+      {"right*-1", "bad repeat count in key 'right*-1'"},
+      {"ab", "'ab'"},
+      {"\xE2\x82\xAC", "'\xE2\x82\xAC'"},  // the PC has no euro sign
+      {"\x1B[2J", "unknown key '\\x1B[2J'"},
+      // Bytes that are not UTF-8, never a character: the overlong C0 B5 is not a 5.
+      {"\xC0\xB5", "key '\\xC0\\xB5' is not valid UTF-8"},
+      {"\xED\xA0\x80", "'\\xED\\xA0\\x80' is not valid UTF-8"},
+      {"x\xC3", "'x\\xC3' is not valid UTF-8"},
+      {"\x80*2", "'\\x80*2' is not valid UTF-8"},
+  };
+  for (const auto& [token, says] : cases) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript(std::string("enter ") + token + " esc", error)) << token;
-    EXPECT_NE(error.find(token), std::string::npos) << error;
+    EXPECT_NE(error.find(says), std::string::npos) << error;
+  }
+}
+
+TEST(KeyScript, ARunIsGivenABoundedNumberOfKeys) {
+  std::string script;
+  for (int i = 0; i < 10; ++i) script += "5*100000 ";
+  std::string error;
+  EXPECT_EQ(ParseKeyScript(script, error)->size(), kMaxScriptKeys);
+  EXPECT_FALSE(ParseKeyScript(script + "esc", error));
+  EXPECT_EQ(error, "more keys than a run may be given (1000000)");
+  EXPECT_TRUE(ParseKeyScript("esc*2", error, 2));
+  EXPECT_FALSE(ParseKeyScript("esc*2 x", error, 2));
+}
+
+TEST(KeyScript, ALongTokenIsNamedByItsBeginning) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(100000, 'x'), "unknown key '" + std::string(40, 'x') + "...'"},
+      {std::string(39, 'x') + "\xC3\xA9\xC3\xA9", "unknown key '" + std::string(39, 'x') + "...'"},
+      {"x*" + std::string(100, '9'), "bad repeat count in key 'x*" + std::string(38, '9') + "...'"},
+  };
+  for (const auto& [script, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(script, error));
+    EXPECT_EQ(error, message);
   }
 }
 

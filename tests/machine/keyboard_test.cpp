@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "machine/key_codes.h"
 #include "machine/keyboard_buffer.h"
 #include "machine/machine.h"
 #include "machine/text_services.h"
@@ -25,11 +26,11 @@ TEST(KeyboardServices, ReadKeyGivesOrdinaryAndExtendedKeys) {
   EXPECT_FALSE(KeyWaiting());
   EXPECT_EQ(ReadKey(), "");
   Keyboard().Push({'a', 0});
-  Keyboard().Push({0, 72});
+  Keyboard().Push({0, kScanUp});
   EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(ReadKey(), "a");
-  EXPECT_EQ(ReadKey(), std::string({'\0', 'H'}));
-  Keyboard().Push({13, 0});
+  EXPECT_EQ(ReadKey(), std::string({'\0', 'H'}));  // 72, the up arrow's scan code
+  Keyboard().Push({kCodeEnter, 0});
   FlushKeyboard();
   EXPECT_FALSE(KeyWaiting());
 }
@@ -40,12 +41,12 @@ TEST(KeyboardServices, EveryKeyTakenIsReported) {
   machine.config.keyObserver = [&](KeyPress key) { taken.push_back(key); };
   StartMachine(machine.host, machine.config);
   Keyboard().Push({'q', 0});
-  Keyboard().Push({0, 59});
+  Keyboard().Push({0, kScanF1});
   Keyboard().Push({'w', 0});
   ReadKey();
   ReadKey();
   FlushKeyboard();  // flushed keys were never taken
-  EXPECT_EQ(taken, (std::vector<KeyPress>{{'q', 0}, {0, 59}}));
+  EXPECT_EQ(taken, (std::vector<KeyPress>{{'q', 0}, {0, kScanF1}}));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ TEST(Numbers, NearestTakesHalvesToTheEvenNeighbour) {
 }
 
 TEST(Numbers, IntegerConversionsAndDivision) {
-  test::TestMachine machine;
   EXPECT_EQ(ToInteger(32767.4), 32767);
   EXPECT_EQ(ToInteger(-32768.5), -32768);
   EXPECT_EQ(Floor(-0.5), -1);

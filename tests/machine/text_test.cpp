@@ -96,9 +96,12 @@ TEST_F(TextScreen, TheNinthPixelColumnContinuesOnlyLineDrawingCharacters) {
   const ScreenImage image = CaptureScreen();
   ASSERT_EQ(image.width, 720);
   ASSERT_EQ(image.height, 400);
-  const int edgeRow = 7;  // the double line's row of lit pixels in this font
-  EXPECT_EQ(image.At(7, edgeRow), 15);
-  EXPECT_EQ(image.At(8, edgeRow), 15);
+  int lit = 0;
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(image.At(8, y), image.At(7, y)) << y;
+    lit += image.At(8, y) == 15;
+  }
+  EXPECT_EQ(lit, 2);  // both of the double line's rows join the next cell
   for (int y = 0; y < 16; ++y) EXPECT_EQ(image.At(9 + 8, y), 1) << y;
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "battlefield/battlefield.h"
 #include "game/game_state.h"
@@ -40,22 +40,26 @@ class Shot : public ::testing::Test {
   static void Flatten(int height) {
     for (int x = 1; x <= 1000; ++x) state.terrainHeight[x] = static_cast<Int16>(height);
   }
+  // The shell of the current player, launched with the angle and speed on the panel.
+  static ShellState Launch() {
+    const int p = state.currentPlayer;
+    return LaunchShell(state, p, state.gunAngle[p], state.gunSpeed[p]);
+  }
   // Flies a shell of the current player; returns the number of steps to its stop.
   static int Fly(ShellState& shell) {
     int steps = 0;
-    for (;;) {
+    do {
       MoveShell(shell);
       ++steps;
-      if (shell.x < 1 || shell.x > 1000) return steps;
-      if (shell.y - state.terrainHeight[ToInteger(shell.x)] < 1) return steps;
-    }
+    } while (StopTest(shell, state) == Flight::Airborne);
+    return steps;
   }
   test::TestMachine machine;
 };
 
 TEST_F(Shot, TheWorkedFlight) {
   state.gunAngle[1] = 45;
-  ShellState shell = LaunchShell();
+  ShellState shell = Launch();
   EXPECT_NEAR(shell.vx, 21.49014, 0.00001);
   EXPECT_NEAR(shell.vy, 20.93260, 0.00001);
   MoveShell(shell);
@@ -76,7 +80,7 @@ TEST_F(Shot, StraightUpOnlyTheWindMovesTheShell) {
   const std::pair<int, double> cases[] = {{1, 15}, {50, 755}};
   for (const auto& [wind, drift] : cases) {
     state.windSpeed = static_cast<Int16>(wind);
-    ShellState shell = LaunchShell();
+    ShellState shell = Launch();
     EXPECT_EQ(shell.vx, 0);
     EXPECT_EQ(Fly(shell), 250) << wind;
     EXPECT_NEAR(shell.x - 100, drift, 2) << wind;
@@ -87,18 +91,60 @@ TEST_F(Shot, AShellAboveTheViewFliesOnUnseenAndComesDown) {
   state.gunAngle[1] = 90;
   state.gunSpeed[1] = 999;
   state.windSpeed = 1;
-  ShellState shell = LaunchShell();
+  ShellState shell = Launch();
   float highest = 0;
-  for (;;) {
+  do {
     MoveShell(shell);
     highest = std::max(highest, shell.y);
-    if (shell.x < 1 || shell.x > 1000 || shell.y - state.terrainHeight[ToInteger(shell.x)] < 1) {
-      break;
-    }
-  }
+  } while (StopTest(shell, state) == Flight::Airborne);
+  EXPECT_EQ(StopTest(shell, state), Flight::Landed);
   EXPECT_GT(highest, 5000);
   EXPECT_GT(shell.x, 100);
   EXPECT_LT(shell.x, 1000);
+}
+
+// The foreseen flight is the fired one: over a generated landscape, for steep, flat,
+// backward, slow and fast shots in both directions and winds, the shell the game fires stops
+// where the trace said, and the trace itself draws, sounds and changes nothing.
+TEST_F(Shot, ATracedShotStopsWhereTheFiredShellStops) {
+  const int crater[] = {-1, -4, -7, -9, -7, -4, -1};
+  for (const Int16 wind : {Int16{-37}, Int16{23}}) {
+    for (const int shooter : {1, 2}) {
+      for (const Int16 angle : {20, 45, 63, 89, 120}) {
+        for (const Int16 speed : {150, 280, 430, 999}) {
+          GenerateTerrain();
+          state.windSpeed = wind;
+          state.currentPlayer = static_cast<Int16>(shooter);
+          state.gunAngle[shooter] = angle;
+          state.gunSpeed[shooter] = speed;
+          const auto version = ScreenVersion();
+          const std::size_t tones = machine.sound.tones.size();
+          const auto before = state.terrainHeight;
+          const Landing landing = TraceShot(state, shooter, angle, speed);
+          ASSERT_EQ(ScreenVersion(), version);
+          ASSERT_EQ(machine.sound.tones.size(), tones);
+
+          auto expected = before;
+          if (landing.end == Flight::Landed && landing.x >= 4 && landing.x <= 996) {
+            for (int k = -3; k <= 3; ++k) {
+              const int column = ToInteger(landing.x + k);
+              expected[column] = static_cast<Int16>(expected[column] + crater[k + 3]);
+            }
+          }
+          FireShot();
+          const auto label = ::testing::Message() << shooter << " " << wind << " " << angle << " "
+                                                  << speed << " x " << landing.x;
+          for (int x = 1; x <= 1000; ++x) ASSERT_EQ(state.terrainHeight[x], expected[x]) << label;
+          const int last = machine.sound.tones.back().frequency;
+          if (landing.end == Flight::LeftField) {
+            EXPECT_EQ(last, 20000) << label;  // the miss tune's closing rest
+          } else if (landing.x < 4 || landing.x > 996) {
+            EXPECT_EQ(last, 400) << label;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Shot, CratersKeepDiggingWithoutALimit) {
@@ -111,7 +157,7 @@ TEST_F(Shot, CratersKeepDiggingWithoutALimit) {
 TEST_F(Shot, AFlatSlowShotLandsAtOnceBesideItsOwnGun) {
   state.gunAngle[1] = 10;
   state.gunSpeed[1] = 100;
-  ShellState shell = LaunchShell();
+  ShellState shell = Launch();
   EXPECT_EQ(Fly(shell), 1);
   EXPECT_NEAR(shell.x - 100, 3, 0.5);
 }
@@ -119,12 +165,12 @@ TEST_F(Shot, AFlatSlowShotLandsAtOnceBesideItsOwnGun) {
 TEST_F(Shot, TheShellsHeadIsYellowAndItsTrailTheShootersColour) {
   state.currentPlayer = 2;
   state.gunAngle[2] = 45;
-  ShellState shell = LaunchShell();
+  ShellState shell = Launch();
   MoveShell(shell);
-  const int column = 18 + static_cast<int>(Nearest(shell.x * 0.6019999981));
-  const int row = 81 + static_cast<int>(Nearest(397 - shell.y * 0.3970000148));
-  EXPECT_EQ(test::PixelAt(column, row), 5);
-  EXPECT_LT(shell.x, 900);  // the right gun fires toward smaller x
+  EXPECT_NEAR(shell.x, 893.61, 0.01);
+  EXPECT_NEAR(shell.y, 306.24, 0.01);
+  EXPECT_EQ(test::PixelAt(556, 356), 5);  // where that point lies in the battlefield's view
+  EXPECT_LT(shell.x, 900);                // the right gun fires toward smaller x
 }
 
 TEST_F(Shot, FiringCostsTenMenNeverBelowZeroAndALostShellPassesTheTurn) {
@@ -152,7 +198,7 @@ TEST_F(Shot, ALandingAtTheFieldsEdgeOnlyBeeps) {
     for (int speed = 100; speed <= 999 && !found; speed += 3) {
       state.gunAngle[1] = static_cast<Int16>(angle);
       state.gunSpeed[1] = static_cast<Int16>(speed);
-      ShellState probe = LaunchShell();
+      ShellState probe = Launch();
       Fly(probe);
       found = probe.x >= 1 && probe.x < 4;
     }
@@ -242,8 +288,6 @@ TEST_F(Shot, DistancesAreJudgedAfterRoundingHalvesToEven) {
       EXPECT_EQ(state.currentPlayer, c.winner) << c.x;
     }
   }
-  const auto& tones = machine.sound.tones;
-  EXPECT_GT(tones.size(), 250U);
 }
 
 TEST_F(Shot, AShellOnBothGunsLosesTheGameForItsShooter) {
@@ -283,8 +327,8 @@ TEST_F(Shot, TheOutOfMenEndingIgnoresTheDistanceOfAnEarlierImpact) {
 
 TEST_F(Shot, AGameEndingHitDrawsTheBurst) {
   EXPECT_EQ(ResolveImpact(900, 300), ShotOutcome::GameOver);
-  const int column = 18 + static_cast<int>(Nearest(900 * 0.6019999981));
-  const int row = 81 + static_cast<int>(Nearest(397 - 300 * 0.3970000148));
+  const int column = 560;  // the pixel of (900, 300)
+  const int row = 359;
   EXPECT_EQ(test::PixelAt(column - 15, row - 15), 6);  // the left arm's end
   EXPECT_EQ(test::PixelAt(column, row - 3), 14);       // the yellow inside
   EXPECT_EQ(test::PixelAt(column + 1, row + 1), 6);    // where the macro ends

@@ -1,7 +1,5 @@
 #include "support/screen_reader.h"
 
-#include <vector>
-
 #include "machine/font.h"
 
 namespace moonbarr::test {
@@ -10,11 +8,9 @@ namespace {
 
 // Matches the cell's pixels against the font; blanks and their twins read as ' '.
 Cell Decode(const ScreenImage& image, int left, int top) {
-  // Some codes share a glyph in this font: the frame and arrow characters the game prints
-  // are read first, then the printable characters.
-  std::vector<int> order = {186, 187, 188, 200, 201, 205, 24, 25, 26, 27};
-  for (int i = 0; i < 256; ++i) order.push_back((i + 32) % 256);
-  for (int code : order) {
+  // Every glyph is unique but the three blanks (0, 32, 255); the blank comes first.
+  for (int i = 0; i < 256; ++i) {
+    const int code = (i + 32) % 256;
     const auto& glyph = kFontGlyphs[static_cast<std::size_t>(code)];
     int lit = -1;
     int dark = -1;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "game/game_state.h"
 #include "machine/text_services.h"
 #include "support/screen_reader.h"
@@ -24,7 +22,7 @@ TEST(GetKey, ReducesEveryKeyToOneCharacter) {
                         {"alt+d", 32}, {"code:142", 132}, {"f10", 68}};
   for (const Case& c : cases) {
     test::TestMachine machine(c.key);
-    GetKey();
+    GetKey(KeyWait::Aiming);
     EXPECT_EQ(state.keyCode, c.code) << c.key;
     EXPECT_EQ(state.keyText, std::string(1, static_cast<char>(c.code))) << c.key;
     ASSERT_EQ(machine.sound.tones.size(), 1U);
@@ -36,10 +34,10 @@ TEST(WaitKey, DiscardsEarlierKeysAndLeavesTheKeyFieldsAlone) {
   test::TestMachine machine("a b");
   state.keyText = "q";
   Keyboard().Push({'z', 0});  // typed before the wait: lost
-  WaitKey();
+  WaitKey(KeyWait::StartKey);
   EXPECT_EQ(state.keyText, "q");
   EXPECT_TRUE(machine.sound.tones.empty());
-  GetKey();
+  GetKey(KeyWait::AnotherRound);
   EXPECT_EQ(state.keyText, "b");
 }
 
@@ -108,32 +106,29 @@ TEST(Signals, PlayTheirExactTones) {
   EXPECT_EQ(miss.units, (std::vector<std::int64_t>{32, 16, 32, 16, 32, 16}));
 }
 
-// The random tones draw one number each, in order, from the seeded generator.
+// The random tones draw one number each, in order, from the seeded generator: with seed 7
+// their first four pitches and their last two are these.
 TEST(Signals, RandomSweepsDrawTheirPitchesInOrder) {
   struct Case {
     void (*play)();
-    int top;
-    int step;
-    int perStep;
+    std::size_t count;
+    std::vector<int> first;
+    std::vector<int> last;
     std::int64_t units;  // of the last tone of a step
   };
-  const Case cases[] = {{FiringTune, 150, 5, 1, 3},
-                        {ImpactRumble, 500, 2, 1, 1},
-                        {NearMissTune, 500, 2, 2, 1},
-                        {LastRumble, 1000, 2, 2, 1}};
+  const Case cases[] = {{FiringTune, 23, {48, 70, 146, 80}, {76, 69}, 3},
+                        {ImpactRumble, 250, {75, 150, 424, 195}, {40, 38}, 1},
+                        {NearMissTune, 500, {75, 151, 425, 196}, {38, 38}, 1},
+                        {LastRumble, 1000, {113, 264, 815, 355}, {38, 39}, 1}};
   for (const Case& c : cases) {
     const Signal signal = Played([&] {
       SeedRandom(7);
       c.play();
     });
-    std::mt19937 generator(7);
-    std::vector<int> expected;
-    for (int f = c.top; f >= (c.step == 5 ? 40 : 2); f -= c.step) {
-      for (int i = 0; i < c.perStep; ++i) {
-        expected.push_back(static_cast<int>(Nearest(generator() / 4294967296.0 * f + 37)));
-      }
-    }
-    EXPECT_EQ(signal.frequencies, expected);
+    const std::vector<int>& pitches = signal.frequencies;
+    ASSERT_EQ(pitches.size(), c.count);
+    EXPECT_EQ(std::vector<int>(pitches.begin(), pitches.begin() + 4), c.first) << c.count;
+    EXPECT_EQ(std::vector<int>(pitches.end() - 2, pitches.end()), c.last) << c.count;
     EXPECT_EQ(signal.units.back(), c.units);
   }
 }

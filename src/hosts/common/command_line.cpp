@@ -1,19 +1,135 @@
 #include "hosting/command_line.h"
 
-#include <charconv>
+#include <algorithm>
+#include <limits>
+
+#include "machine/utf8.h"
+#include "machine/whole_number.h"
 
 namespace moonbarr {
 
 namespace {
 
-template <typename T>
-bool ReadWhole(const std::string& text, T low, T high, T& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc{} && end == text.data() + text.size() && value >= low &&
-         value <= high;
+template <bool CommandLine::*field>
+std::string Switch(CommandLine& line, const std::string&) {
+  line.*field = true;
+  return "";
+}
+
+template <std::string CommandLine::*field>
+std::string Name(CommandLine& line, const std::string& value) {
+  if (value.empty()) return "the value is empty";
+  line.*field = value;
+  return "";
+}
+
+template <auto field, auto low, auto high>
+std::string Whole(CommandLine& line, const std::string& value) {
+  const auto number = WholeNumber(value, low, high);
+  if (!number) {
+    return "give a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  }
+  line.*field = *number;
+  return "";
+}
+
+std::string Clock(CommandLine& line, const std::string& value) {
+  line.clock = ParseCivilTime(value);
+  return line.clock ? "" : "give a date and time as YYYY-MM-DDTHH:MM:SS (1980..2099)";
+}
+
+// Blanks and an empty script alike type no keys.
+std::string Keys(CommandLine& line, const std::string& value) {
+  line.keys = value;
+  return "";
+}
+
+std::string ComputerSides(CommandLine& line, const std::string& value) {
+  if (value != "left" && value != "right" && value != "both") return "give left, right or both";
+  line.computer = value;
+  return "";
+}
+
+constexpr Option kOptions[] = {
+    {"--help", "", "show the options and exit", Switch<&CommandLine::help>},
+    {"--version", "", "show the version and exit", Switch<&CommandLine::version>},
+    {"--seed", "N", "seed the random numbers with N (0..4294967295)",
+     Whole<&CommandLine::seed, std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()>},
+    {"--clock", "YYYY-MM-DDTHH:MM:SS", "set the date and time the game shows", Clock},
+    {"--mute", "", "play without sound", Switch<&CommandLine::mute>},
+    {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter toggles it)",
+     Switch<&CommandLine::fullscreen>},
+    {"--scale", "N", "open the window at N times 640 x 480 (1..16)",
+     Whole<&CommandLine::scale, 1, 16>},
+    {"--integer-scale", "", "show the picture only at whole multiples of 640 x 480",
+     Switch<&CommandLine::integerScale>},
+    {"--record", "FILE", "record the series into a replay file", Name<&CommandLine::record>},
+    {"--replay", "FILE", "play a recorded series again", Name<&CommandLine::replay>},
+    {"--headless", "", "run without window or sound, on a virtual clock",
+     Switch<&CommandLine::headless>},
+    {"--keys", "SCRIPT",
+     "type these keys, one at each key wait (enter space esc up down left right f1..f10 tab "
+     "backspace home end pgup pgdn ins del alt+X, any single character, code:N, scan:N; "
+     "KEY*N repeats)",
+     Keys},
+    {"--snapshots", "DIR", "save the screen as DIR/0001.png... at each key wait",
+     Name<&CommandLine::snapshots>},
+    {"--screenshot", "FILE", "save the last screen as a PNG file", Name<&CommandLine::screenshot>},
+    {"--computer", "SIDE", "the computer plays the left or the right gun, or both", ComputerSides},
+    {"--level", "N", "the computer's skill: 1 a beginner, 2 (the default), 3 the best",
+     Whole<&CommandLine::level, 1, 3>},
+};
+
+const Option* Find(std::string_view name) {
+  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [&](const Option& option) { return option.name == name; });
+  return found == std::end(kOptions) ? nullptr : found;
+}
+
+// The words of text in lines of at most width columns, each line indented by indent
+// columns (those of the first are already written).
+std::string Wrap(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string wrapped;
+  std::size_t column = indent;
+  bool lineEmpty = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!lineEmpty && column + 1 + word.size() > width) {
+      wrapped += "\n" + std::string(indent, ' ');
+      column = indent;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      wrapped += ' ';
+      ++column;
+    }
+    wrapped += word;
+    column += word.size();
+    lineEmpty = false;
+  }
+  return wrapped + "\n";
 }
 
 }  // namespace
+
+std::span<const Option> Options() {
+  return kOptions;
+}
+
+std::string TailError(std::string_view tail) {
+  for (std::size_t at = 0; at < tail.size();) {
+    const auto ch = NextCharacter(tail, at);
+    if (!ch) return "the command tail " + Quoted(tail, kQuotedPiece) + " is not valid UTF-8";
+    if (IsControlCharacter(*ch)) {
+      return "the command tail " + Quoted(tail, kQuotedPiece) + " holds a control character";
+    }
+  }
+  return "";
+}
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
@@ -31,112 +147,68 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       optionsEnded = true;
       continue;
     }
-    std::optional<std::string> inlineValue;
+    std::optional<std::string> value;
     if (const auto equals = arg.find('='); equals != std::string::npos) {
-      inlineValue = arg.substr(equals + 1);
+      value = arg.substr(equals + 1);
       arg.resize(equals);
     }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      error = "option " + arg + " needs a value";
-      return std::nullopt;
-    };
-    const auto flag = [&](bool& target) {
-      if (inlineValue) {
-        error = "option " + arg + " takes no value";
-        return false;
-      }
-      target = true;
-      return true;
-    };
-    if (arg == "--help" || arg == "--version" || arg == "--mute" || arg == "--fullscreen" ||
-        arg == "--integer-scale" || arg == "--headless") {
-      bool& target = arg == "--help"            ? line.help
-                     : arg == "--version"       ? line.version
-                     : arg == "--mute"          ? line.mute
-                     : arg == "--fullscreen"    ? line.fullscreen
-                     : arg == "--integer-scale" ? line.integerScale
-                                                : line.headless;
-      if (!flag(target)) return std::nullopt;
-      continue;
-    }
-    if (arg != "--seed" && arg != "--clock" && arg != "--scale" && arg != "--record" &&
-        arg != "--replay" && arg != "--keys" && arg != "--snapshots" && arg != "--screenshot") {
-      error = "unknown option " + arg;
+    const Option* option = Find(arg);
+    if (!option) {
+      error = "unknown option " + Quoted(arg);
       return std::nullopt;
     }
-    const auto text = value();
-    if (!text) return std::nullopt;
-    if (arg == "--seed") {
-      std::uint32_t seed = 0;
-      if (!ReadWhole<std::uint32_t>(*text, 0, 4294967295U, seed)) {
-        error = "--seed " + *text + ": the seed must be a whole number from 0 to 4294967295";
-        return std::nullopt;
-      }
-      line.seed = seed;
-    } else if (arg == "--clock") {
-      line.clock = ParseCivilTime(*text);
-      if (!line.clock) {
-        error = "--clock " + *text + ": give a date and time as YYYY-MM-DDTHH:MM:SS (1980..2099)";
-        return std::nullopt;
-      }
-    } else if (arg == "--scale") {
-      int scale = 0;
-      if (!ReadWhole(*text, 1, 16, scale)) {
-        error = "--scale " + *text + ": the scale must be a whole number from 1 to 16";
-        return std::nullopt;
-      }
-      line.scale = scale;
-    } else if (text->empty()) {
-      error = "option " + arg + " needs a value";
+    if (option->value.empty() && value) {
+      error = "option " + arg + " takes no value";
       return std::nullopt;
-    } else if (arg == "--record") {
-      line.record = *text;
-    } else if (arg == "--replay") {
-      line.replay = *text;
-    } else if (arg == "--keys") {
-      line.keys = *text;
-    } else if (arg == "--snapshots") {
-      line.snapshots = *text;
-    } else {
-      line.screenshot = *text;
+    }
+    if (!option->value.empty() && !value) {
+      if (i + 1 == args.size()) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    if (const std::string why = option->store(line, value.value_or("")); !why.empty()) {
+      error = arg + " " + Quoted(*value) + ": " + why;
+      return std::nullopt;
     }
   }
-  if (!line.replay.empty() && (line.seed || line.clock || line.keys || haveTail)) {
-    error = "--replay plays a recorded series: it takes no --seed, --clock, --keys or speed";
+  if (error = TailError(line.tail); !error.empty()) return std::nullopt;
+  if (line.level && line.computer.empty()) {
+    error = "--level sets the computer's skill: give --computer too";
+    return std::nullopt;
+  }
+  if (!line.replay.empty() &&
+      (line.seed || line.clock || line.keys || haveTail || !line.computer.empty())) {
+    error =
+        "--replay plays a recorded series: it takes no --seed, --clock, --keys, --computer or "
+        "speed";
     return std::nullopt;
   }
   return line;
 }
 
+std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line) {
+  if (line.computer.empty()) return std::nullopt;
+  const int skill = line.level.value_or(kDefaultLevel);
+  return LevelsOf(line.computer != "right" ? skill : 0, line.computer != "left" ? skill : 0);
+}
+
 std::string UsageText() {
-  return "Usage: moonbarr [options] [S1..S9]\n"
-         "A two-player artillery duel under the moon. S and a digit (S1 slowest, S9\n"
-         "fastest) sets the game speed; without it the game asks.\n"
-         "\n"
-         "Options:\n"
-         "  --help             show this text and exit\n"
-         "  --version          show the version and exit\n"
-         "  --seed N           seed the random numbers with N (0..4294967295)\n"
-         "  --clock YYYY-MM-DDTHH:MM:SS\n"
-         "                     set the date and time the game shows\n"
-         "  --mute             play without sound\n"
-         "  --fullscreen       start in fullscreen (F11 or Alt+Enter toggles it)\n"
-         "  --scale N          open the window at N times 640 x 480\n"
-         "  --integer-scale    show the picture only at whole multiples of 640 x 480\n"
-         "  --record FILE      record the series into a replay file\n"
-         "  --replay FILE      play a recorded series again\n"
-         "  --headless         run without window or sound, on a virtual clock\n"
-         "  --keys SCRIPT      type these keys, one at each key wait\n"
-         "                     (enter space esc up down left right f1..f10 tab\n"
-         "                     backspace home end pgup pgdn ins del alt+X, any\n"
-         "                     single character, code:N, scan:N; KEY*N repeats)\n"
-         "  --snapshots DIR    save the screen as DIR/0001.png... at each key wait\n"
-         "  --screenshot FILE  save the last screen as a PNG file\n"
-         "\n"
-         "Exit status: 0 normal end, 1 cannot run, 2 wrong command line,\n"
-         "3 headless run out of keys.\n";
+  constexpr std::size_t kWidth = 80;
+  constexpr std::size_t kHelpColumn = 21;
+  std::string tagline(kTagline);
+  tagline[0] = static_cast<char>(tagline[0] - 'a' + 'A');
+  std::string usage = "Usage: moonbarr " + std::string(kSynopsis) + "\n" +
+                      Wrap(tagline + ". " + std::string(kTailHelp), kWidth, 0) + "\nOptions:\n";
+  for (const Option& option : kOptions) {
+    std::string named = "  " + std::string(option.name);
+    if (!option.value.empty()) named += " " + std::string(option.value);
+    named += named.size() < kHelpColumn - 1 ? std::string(kHelpColumn - named.size(), ' ')
+                                            : "\n" + std::string(kHelpColumn, ' ');
+    usage += named + Wrap(option.help, kWidth, kHelpColumn);
+  }
+  return usage + "\nThe keys, the files and the exit statuses: see moonbarr(6) or the README.\n";
 }
 
 }  // namespace moonbarr

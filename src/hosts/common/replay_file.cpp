@@ -1,81 +1,189 @@
 #include "hosting/replay_file.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cstring>
-#include <sstream>
+#include <limits>
+#include <memory>
 
+#include "hosting/command_line.h"
 #include "machine/key_script.h"
+#include "machine/utf8.h"
+#include "machine/whole_number.h"
 
 namespace moonbarr {
 
 namespace {
-constexpr const char* kHeader = "moonbarr-replay 1";
-}
 
-std::optional<Replay> ParseReplay(const std::string& text, std::string& error) {
-  std::istringstream lines(text);
+constexpr const char* kHeader = "moonbarr-replay 1";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads a file one line at a time, within the replay file's bounds.
+class LineReader {
+ public:
+  enum class Result { kLine, kEnd, kTooLong, kTooLarge, kFailed };
+
+  explicit LineReader(std::FILE* file) : file_(file) {}
+
+  // The next line, without its end (LF or CR LF).
+  Result Next(std::string& line) {
+    line.clear();
+    int c = 0;
+    while ((c = getc_unlocked(file_)) != EOF) {
+      if (++bytes_ > kMaxReplayBytes) return Result::kTooLarge;
+      if (c == '\n') break;
+      if (line.size() == kMaxReplayLine) return Result::kTooLong;
+      line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF) {
+      if (std::ferror(file_)) return Result::kFailed;
+      if (line.empty()) return Result::kEnd;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return Result::kLine;
+  }
+
+ private:
+  std::FILE* file_;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
+std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto cannotRead = [&] {
+    error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno);
+    return std::nullopt;
+  };
+  if (!file) return cannotRead();
+  LineReader reader(file.get());
   std::string line;
   int number = 0;
   const auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(number) + ": " + why;
+    error = Quoted(path) + ": line " + std::to_string(number) + ": " + why;
     return std::nullopt;
   };
-  if (!std::getline(lines, line) || (++number, line != kHeader)) {
-    error = "not a moonbarr replay file (the first line must be '" + std::string(kHeader) + "')";
+  // The next line, or nothing when the file is at its end or out of bounds (error says).
+  const auto next = [&]() -> bool {
+    ++number;
+    switch (reader.Next(line)) {
+      case LineReader::Result::kLine:
+        return true;
+      case LineReader::Result::kEnd:
+        return false;
+      case LineReader::Result::kTooLong:
+        fail("longer than " + std::to_string(kMaxReplayLine) + " bytes");
+        return false;
+      case LineReader::Result::kTooLarge:
+        error = Quoted(path) + ": larger than " + std::to_string(kMaxReplayBytes / (1024 * 1024)) +
+                " MB, more than a replay file can hold";
+        return false;
+      case LineReader::Result::kFailed:
+        cannotRead();
+        return false;
+    }
+    return false;
+  };
+
+  const LineReader::Result header = reader.Next(line);
+  if (header == LineReader::Result::kFailed) return cannotRead();
+  number = 1;
+  if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+  if (header != LineReader::Result::kLine || line != kHeader) {
+    error =
+        Quoted(path) + ": not a moonbarr replay file (the first line must be '" + kHeader + "')";
     return std::nullopt;
   }
   Replay replay;
   bool haveSeed = false;
   bool haveClock = false;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (next()) {
     if (line.empty()) continue;
     const auto space = line.find(' ');
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (word == "seed") {
-      std::uint32_t seed = 0;
-      const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seed);
-      if (ec != std::errc{} || end != rest.data() + rest.size() || rest.empty()) {
-        return fail("the seed '" + rest + "' is not a whole number from 0 to 4294967295");
+      constexpr auto kLargest = std::numeric_limits<std::uint32_t>::max();
+      const auto seed = WholeNumber(rest, std::uint32_t{0}, kLargest);
+      if (!seed) {
+        return fail("the seed " + Quoted(rest, kQuotedPiece) + " is not a whole number from 0 to " +
+                    std::to_string(kLargest));
       }
-      replay.seed = seed;
+      replay.seed = *seed;
       haveSeed = true;
+    } else if (word == "behaviour") {
+      const auto behaviour = WholeNumber(rest, 0, std::numeric_limits<int>::max());
+      if (!behaviour) return fail("the behaviour " + Quoted(rest, kQuotedPiece) + " is not a whole number");
+      if (*behaviour != kReplayBehaviour) {
+        return fail("recorded for behaviour " + std::to_string(*behaviour) +
+                    " of the game; this moonbarr plays behaviour " +
+                    std::to_string(kReplayBehaviour) + " and would not play it the same");
+      }
     } else if (word == "clock") {
       const auto clock = ParseCivilTime(rest);
-      if (!clock) return fail("the clock '" + rest + "' is not YYYY-MM-DDTHH:MM:SS");
+      if (!clock) return fail("the clock " + Quoted(rest, kQuotedPiece) + " is not YYYY-MM-DDTHH:MM:SS");
       replay.clock = *clock;
       haveClock = true;
     } else if (word == "tail") {
+      if (const std::string why = TailError(rest); !why.empty()) return fail(why);
       replay.tail = rest;
     } else if (word == "keys") {
       std::string why;
-      const auto keys = ParseKeyScript(rest, why);
+      const auto keys = ParseKeyScript(rest, why, kMaxScriptKeys - replay.keys.size());
       if (!keys) return fail(why);
       replay.keys.insert(replay.keys.end(), keys->begin(), keys->end());
     } else {
-      return fail("unknown entry '" + word + "'");
+      return fail("unknown entry " + Quoted(word, kQuotedPiece));
     }
   }
+  if (!error.empty()) return std::nullopt;
   if (!haveSeed) return fail("no seed");
   if (!haveClock) return fail("no clock");
   return replay;
 }
 
+ReplayRecorder::~ReplayRecorder() {
+  if (file_) std::fclose(file_);
+}
+
+std::string ReplayRecorder::Failed() const {
+  return "cannot write the replay file " + Quoted(path_) + ": " + std::strerror(errno);
+}
+
 std::string ReplayRecorder::Open(const std::string& path, std::uint32_t seed,
                                  const CivilTime& clock, const std::string& tail) {
-  out_.open(path, std::ios::out | std::ios::trunc);
-  if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
-  out_ << kHeader << "\nseed " << seed << "\nclock " << FormatCivilTime(clock) << "\ntail " << tail
-       << "\n"
-       << std::flush;
-  if (!out_) return "cannot write the replay file " + path + ": " + std::strerror(errno);
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) return Failed();
+  return Write(std::string(kHeader) + "\nbehaviour " + std::to_string(kReplayBehaviour) +
+               "\nseed " + std::to_string(seed) + "\nclock " + FormatCivilTime(clock) + "\ntail " +
+               tail + "\n");
+}
+
+std::string ReplayRecorder::KeyTaken(KeyPress key) {
+  return Write("keys " + KeyName(key) + "\n");
+}
+
+std::string ReplayRecorder::Write(const std::string& text) {
+  if (!file_) return "";  // a write has failed already, and said so
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+    const std::string failed = Failed();
+    std::fclose(file_);
+    file_ = nullptr;
+    return failed;
+  }
   return "";
 }
 
-void ReplayRecorder::KeyTaken(KeyPress key) {
-  out_ << "keys " << KeyName(key) << "\n" << std::flush;
+std::string ReplayRecorder::Close() {
+  if (!file_) return "";
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  return closed == 0 ? "" : Failed();
 }
 
 }  // namespace moonbarr

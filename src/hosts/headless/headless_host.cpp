@@ -3,6 +3,7 @@
 #include "hosting/stop_signal.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 
@@ -14,9 +15,8 @@ void StopIfAsked() {
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::string snapshotDir,
-                           std::string screenshotPath)
-    : feeder_(std::move(keys)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {}
+HeadlessHost::HeadlessHost(KeyFeeder feeder, std::string snapshotDir, std::string screenshotPath)
+    : feeder_(std::move(feeder)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {}
 
 std::int64_t HeadlessHost::Now() {
   return now_;
@@ -31,14 +31,14 @@ void HeadlessHost::WaitForKey() {
   StopIfAsked();
   snapshots_.KeyWait();
   if (const auto key = feeder_.Next()) {
-    Keyboard().Push(*key);
+    Keyboard().Push(key->key);
     return;
   }
   std::string message = "moonbarr: the key script is used up";
   if (!snapshots_.screenshotPath().empty()) {
     const std::string error = snapshots_.SaveScreenshot();
     if (!error.empty()) throw ProgramExit(kExitCannotRun, "moonbarr: " + error);
-    message += "; the screen is saved in " + snapshots_.screenshotPath();
+    message += "; the screen is saved in " + Quoted(snapshots_.screenshotPath());
   }
   throw ProgramExit(kExitKeysUsedUp, message);
 }

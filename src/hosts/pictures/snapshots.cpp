@@ -1,12 +1,10 @@
 #include "pictures/snapshots.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "machine/program_exit.h"
+#include "machine/utf8.h"
 #include "pictures/png.h"
 
 namespace moonbarr {
@@ -15,18 +13,20 @@ Snapshots::Snapshots(std::string folder, std::string screenshotPath)
     : folder_(std::move(folder)), screenshotPath_(std::move(screenshotPath)) {}
 
 std::string Snapshots::Prepare() {
+  // Nothing is written to try: the pictures themselves are renamed into place when whole.
   if (!folder_.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    if (error) return "cannot create the snapshot folder " + folder_ + ": " + error.message();
-    const std::string probe = folder_ + "/.moonbarr-probe";
-    if (!std::ofstream(probe)) {
-      return "cannot write into the snapshot folder " + folder_ + ": " + std::strerror(errno);
+    if (error)
+      return "cannot create the snapshot folder " + Quoted(folder_) + ": " + error.message();
+    if (const std::string why = WhyPngNotWritable(folder_ + "/0001.png"); !why.empty()) {
+      return "cannot write into the snapshot folder " + Quoted(folder_) + ": " + why;
     }
-    std::filesystem::remove(probe, error);
   }
-  if (!screenshotPath_.empty() && !std::ofstream(screenshotPath_, std::ios::app)) {
-    return "cannot write the screenshot " + screenshotPath_ + ": " + std::strerror(errno);
+  if (!screenshotPath_.empty()) {
+    if (const std::string why = WhyPngNotWritable(screenshotPath_); !why.empty()) {
+      return "cannot write the screenshot " + Quoted(screenshotPath_) + ": " + why;
+    }
   }
   return "";
 }

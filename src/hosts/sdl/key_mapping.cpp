@@ -1,6 +1,8 @@
 #include "key_mapping.h"
 
 #include "machine/font.h"
+#include "machine/key_codes.h"
+#include "machine/utf8.h"
 
 namespace moonbarr {
 
@@ -15,10 +17,6 @@ KeyAction Extended(int scan) {
 constexpr KeyAction kNone{};
 constexpr KeyAction kText{KeyAction::Kind::Text, {}};
 
-// The PC's scan codes of the letters, by their place on the keyboard (SDL_SCANCODE_A..Z).
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // Cursor and editing keys: plain and with Ctrl (0: none).
 struct Navigation {
   SDL_Keycode main;
@@ -27,16 +25,23 @@ struct Navigation {
   int ctrl;
 };
 constexpr Navigation kNavigation[] = {
-    {SDLK_UP, SDLK_KP_8, 72, 0},       {SDLK_DOWN, SDLK_KP_2, 80, 0},
-    {SDLK_LEFT, SDLK_KP_4, 75, 115},   {SDLK_RIGHT, SDLK_KP_6, 77, 116},
-    {SDLK_HOME, SDLK_KP_7, 71, 119},   {SDLK_END, SDLK_KP_1, 79, 117},
-    {SDLK_PAGEUP, SDLK_KP_9, 73, 132}, {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118},
-    {SDLK_INSERT, SDLK_KP_0, 82, 0},   {SDLK_DELETE, SDLK_KP_PERIOD, 83, 0},
+    {SDLK_UP, SDLK_KP_8, kScanUp, 0},
+    {SDLK_DOWN, SDLK_KP_2, kScanDown, 0},
+    {SDLK_LEFT, SDLK_KP_4, kScanLeft, kScanCtrlLeft},
+    {SDLK_RIGHT, SDLK_KP_6, kScanRight, kScanCtrlRight},
+    {SDLK_HOME, SDLK_KP_7, kScanHome, kScanCtrlHome},
+    {SDLK_END, SDLK_KP_1, kScanEnd, kScanCtrlEnd},
+    {SDLK_PAGEUP, SDLK_KP_9, kScanPgUp, kScanCtrlPgUp},
+    {SDLK_PAGEDOWN, SDLK_KP_3, kScanPgDn, kScanCtrlPgDn},
+    {SDLK_INSERT, SDLK_KP_0, kScanIns, 0},
+    {SDLK_DELETE, SDLK_KP_PERIOD, kScanDel, 0},
 };
 
 KeyAction FunctionKey(int index, bool shift, bool ctrl, bool alt) {
-  if (index == 11) return Extended(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);  // F12
-  return Extended((alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + index);
+  if (index == 11) {
+    return Extended(alt ? kScanAltF12 : ctrl ? kScanCtrlF12 : shift ? kScanShiftF12 : kScanF12);
+  }
+  return Extended((alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1) + index);
 }
 
 }  // namespace
@@ -54,10 +59,10 @@ KeyAction MapKeyDown(const SDL_Keysym& keysym, bool repeat) {
     return repeat ? kNone : KeyAction{KeyAction::Kind::ToggleFullscreen, {}};
   }
   if (sym == SDLK_PRINTSCREEN) return repeat ? kNone : KeyAction{KeyAction::Kind::Screenshot, {}};
-  if (enter) return Key(13);
-  if (sym == SDLK_ESCAPE) return Key(27);
-  if (sym == SDLK_BACKSPACE) return Key(8);
-  if (sym == SDLK_TAB) return shift ? Extended(15) : Key(9);
+  if (enter) return Key(kCodeEnter);
+  if (sym == SDLK_ESCAPE) return Key(kCodeEsc);
+  if (sym == SDLK_BACKSPACE) return Key(kCodeBackspace);
+  if (sym == SDLK_TAB) return shift ? Extended(kScanShiftTab) : Key(kCodeTab);
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
     return FunctionKey(static_cast<int>(sym - SDLK_F1), shift, ctrl, alt);
   }
@@ -69,13 +74,13 @@ KeyAction MapKeyDown(const SDL_Keysym& keysym, bool repeat) {
   }
   if (sym == SDLK_KP_5 && !numLock) return kNone;
   if (alt && scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z) {
-    return Extended(kLetterScan[scan - SDL_SCANCODE_A]);
+    return Extended(kScanLetters[scan - SDL_SCANCODE_A]);
   }
   if (alt && scan >= SDL_SCANCODE_1 && scan <= SDL_SCANCODE_0) {
-    return Extended(120 + (scan - SDL_SCANCODE_1));
+    return Extended(kScanAlt1 + (scan - SDL_SCANCODE_1));
   }
-  if (alt && scan == SDL_SCANCODE_MINUS) return Extended(130);
-  if (alt && scan == SDL_SCANCODE_EQUALS) return Extended(131);
+  if (alt && scan == SDL_SCANCODE_MINUS) return Extended(kScanAltMinus);
+  if (alt && scan == SDL_SCANCODE_EQUALS) return Extended(kScanAltEquals);
   if (ctrl && sym >= SDLK_a && sym <= SDLK_z)
     return Key(static_cast<std::uint8_t>(sym - SDLK_a + 1));
   // Printable keys arrive as text, in the keyboard's layout and with Shift applied; so do
@@ -87,15 +92,10 @@ KeyAction MapKeyDown(const SDL_Keysym& keysym, bool repeat) {
 
 std::vector<KeyPress> MapText(const std::string& utf8) {
   std::vector<KeyPress> keys;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t ch = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += length;
-    const int code = ch < 128 ? static_cast<int>(ch) : CodeFromUnicode(ch);
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto ch = NextCharacter(utf8, at);
+    if (!ch) continue;
+    const int code = *ch < 128 ? static_cast<int>(*ch) : CodeFromUnicode(*ch);
     if (code > 0) keys.push_back({static_cast<std::uint8_t>(code), 0});
   }
   return keys;

@@ -15,6 +15,7 @@
 #include "hosting/key_feeder.h"
 #include "hosting/stop_signal.h"
 #include "input.h"
+#include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -43,6 +44,9 @@ constexpr std::int64_t kShortestSleepNs = 4'000'000;
 constexpr int kIdleWaitMs = 250;
 // How long a lost display waits for the game to stop before the program ends regardless.
 constexpr auto kGameStopWait = std::chrono::seconds(2);
+// The keys a person may still type while the computer aims.
+constexpr KeyPress kEscKey{kCodeEsc, 0};
+constexpr KeyPress kF1Key{0, kScanF1};
 
 // SDL itself, shut down after every room has closed.
 struct SdlSession {
@@ -58,7 +62,7 @@ struct SdlHost::Impl {
   explicit Impl(SdlOptions given)
       : options(std::move(given)),
         video({options.scale, options.fullscreen, options.integerScale}),
-        feeder(options.keys),
+        feeder(std::move(options.keys)),
         snapshots(options.snapshotDir, options.screenshotPath) {
     realKeys = feeder.Done();
   }
@@ -82,6 +86,7 @@ struct SdlHost::Impl {
   bool titlePending = false;
   std::string title = kWindowTitle;
   std::atomic<bool> realKeys{true};
+  std::atomic<bool> computerAnswers{false};
 
   // The game's thread only.
   std::uint64_t publishedVersion = ~0ULL;
@@ -133,9 +138,10 @@ struct SdlHost::Impl {
     if (quit) throw ProgramExit(kExitNormal);
   }
 
-  // Main thread: what the keyboard typed.
+  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act.
   void Type(const KeyPress& key) {
     if (!realKeys) return;
+    if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
     Keyboard().Push(key);
     std::lock_guard lock(mutex);
     wake.notify_all();
@@ -307,16 +313,28 @@ void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
   impl.snapshots.KeyWait();
-  if (const auto key = impl.feeder.Next()) {
-    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(*key));
+  impl.computerAnswers = impl.feeder.ComputerAnswers();
+  const auto key = impl.feeder.Next();
+  const auto typed = [&impl] { return impl.quit || !Keyboard().Empty(); };
+  if (key && key->fromComputer) {
+    // Typed when a person would have, unless the person's Esc or F1 comes first.
+    std::unique_lock lock(impl.mutex);
+    impl.wake.wait_until(lock, impl.start + std::chrono::nanoseconds(impl.Now() + key->thinkNs),
+                         typed);
+    if (impl.quit) throw ProgramExit(kExitNormal);
+    if (Keyboard().Empty()) Keyboard().Push(key->key);
+    return;
+  }
+  if (key) {
+    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(key->key));
     impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
     impl.ShowTitle(kWindowTitle);
     impl.realKeys = impl.feeder.Done();
-    Keyboard().Push(*key);
+    Keyboard().Push(key->key);
     return;
   }
   std::unique_lock lock(impl.mutex);
-  impl.wake.wait(lock, [&impl] { return impl.quit || !Keyboard().Empty(); });
+  impl.wake.wait(lock, typed);
   if (impl.quit) throw ProgramExit(kExitNormal);
 }
 

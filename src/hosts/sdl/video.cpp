@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "screenshot.h"
+#include "window_icon/window_icon.h"
 
 namespace moonbarr {
 
@@ -85,7 +86,12 @@ std::string Video::Open() {
         SDL_CreateWindow(kWindowTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
   }
   if (!window_) return NoWindow(SDL_GetError());
-  // The window's icon is set here, once the game has one.
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint32_t*>(kWindowIconArgb.data()), kWindowIconSize, kWindowIconSize, 32,
+          kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {

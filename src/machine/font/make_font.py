@@ -4,9 +4,11 @@ and the Unicode character of each code.
 
 The glyphs come from the VGA16 console fonts of Debian's console-setup-linux
 package (u_vga16, licence in LICENSE.u_vga16): each code takes the glyph of its
-Unicode character from Uni2-VGA16, else from FullGreek-VGA16. Codes 16 and 17
-take the triangles U+25B6 and U+25C0. The glyphs that neither font holds are
-drawn below, in the same style.
+Unicode character from FullGreek-VGA16, else from Uni2-VGA16, which supplies the
+few accented letters FullGreek lacks. FullGreek comes first because it draws the
+frame characters double-lined and the triangles solid, as the VGA ROM does, where
+Uni2 has single lines and arrows. Codes 16 and 17 take the triangles U+25B6 and
+U+25C0. The glyphs that neither font holds are drawn below, in the same style.
 
 Usage: make_font.py > ../font_cp437.cpp   (run from this folder)
 """
@@ -15,7 +17,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCES = ["Uni2-VGA16.psf.gz", "FullGreek-VGA16.psf.gz"]
+SOURCES = ["FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz"]
 
 # Unicode character of every code of code page 437 (codes 16 and 17 take the
 # solid triangles that the VGA ROM shows).

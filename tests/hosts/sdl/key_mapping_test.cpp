@@ -98,6 +98,10 @@ TEST(KeyMapping, TypedTextBecomesCodePage437) {
   EXPECT_EQ(MapText("\xC3\xA9\xC3\x84"), (std::vector<KeyPress>{{130, 0}, {142, 0}}));  // é Ä
   EXPECT_EQ(MapText("\xE2\x82\xAC"), std::vector<KeyPress>{});                          // €
   EXPECT_EQ(MapText("\xCF\x80"), (std::vector<KeyPress>{{227, 0}}));                    // π
+  // Bytes that are not UTF-8 type nothing: the overlong C0 B5 is not a 5.
+  EXPECT_EQ(MapText("a\xC0\xB5\xE2\x82"
+                    "b"),
+            (std::vector<KeyPress>{{'a', 0}, {'b', 0}}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
   SdlOptions options;
-  options.keys = Keys("5 esc space");
+  options.keys = KeyFeeder(Keys("5 esc space"));
   const auto shot = std::filesystem::temp_directory_path() / "moonbarr-sdl-shot.png";
   options.screenshotPath = shot.string();
   int status = -1;

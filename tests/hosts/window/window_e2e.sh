@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Plays the real program in a window on a virtual display of 1920 x 1080, typing as a player
 # would: the window's picture against a headless run of the same seed and keys, in a window
-# and in fullscreen with and without a window manager; every way out ends with status 0 and
-# nothing on standard error; losing the display ends with status 1, one line and a complete
-# record file.
+# and in fullscreen with and without a window manager; the window's icon; a game against the
+# computer; every way out ends with status 0 and nothing on standard error; losing the
+# display ends with status 1, one line and a complete record file.
 # Usage: window_e2e.sh MOONBARR COMPARE_WINDOW
 set -euo pipefail
 if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
-  for tool in xvfb-run xdotool xwd openbox; do
+  for tool in xvfb-run xdotool xwd xprop openbox; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
   done
+  # A package build's chroot may have the tools but no way to start a display.
+  xvfb-run -a true >/dev/null 2>&1 || { echo "skipped: no X server can be started" >&2; exit 77; }
   export MOONBARR_ON_DISPLAY=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
@@ -33,18 +35,75 @@ shows() {
   "$compare" "$WORK/$1.xwd" "$battlefield" "$2" "$3" "$4" || fail "$1: the picture is wrong"
 }
 
-# A game played from the speed question to the farewell, in a window at scale 1.
+# leave NAME: Esc to the final rating and a key to the end, which must be normal.
+leave() {
+  xdotool key Escape
+  sleep 1
+  xdotool key space
+  expect_end "$1" 0
+}
+
+# A game played from the speed question to the farewell, in a window at scale 1, which
+# shows the game's icon, 64 pixels square.
 start_game play --seed 42 --scale 1 --mute "${clock[@]}"
+for _ in $(seq 20); do
+  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" && break
+  sleep 0.1
+done
+xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "no icon"
 xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool key 5
 shows play 1 0 0
 xdotool key Right Right Up Left Return
 sleep 4
-xdotool key Escape
-sleep 1
-xdotool key space
-expect_end play 0
+leave play
+
+# Starts a game against the computer, a beginner on the right gun that moves first with
+# this seed, recorded into $record, and types the speed; returns once the record holds a
+# key after the speed key: the computer is aiming.
+against_the_computer() {
+  start_game "$1" --seed 13 --scale 1 --mute --computer right --level 1 --record "$record" "${@:2}"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key 5
+  for _ in $(seq 100); do
+    (($(grep -c "^keys" "$record") > 1)) && return
+    sleep 0.05
+  done
+  fail "$1: the computer did not begin to aim"
+}
+
+# Against the computer, which misses with this seed: it aims and fires by itself, at a
+# person's pace, while the person's keys other than Esc and F1 do nothing; in the person's
+# turn that follows, his Esc ends the series.
+record=$WORK/computer.txt
+waits=$WORK/computer-waits
+against_the_computer computer --snapshots "$waits"
+xdotool key x Left
+for _ in $(seq 100); do
+  grep -q "^keys enter" "$record" && break
+  sleep 0.1
+done
+grep -q "^keys enter" "$record" || fail "the computer did not fire"
+# The next key wait, the person's, has begun once there is one snapshot more than keys.
+for _ in $(seq 100); do
+  (($(ls "$waits" | wc -l) > $(grep -c "^keys" "$record"))) && break
+  sleep 0.1
+done
+leave computer
+[[ $(grep -m 1 "^keys" "$record") == "keys 5" ]] || fail "the speed key is not first"
+! grep -q "^keys x" "$record" || fail "a key typed in the computer's turn acted"
+[[ $(tail -n 3 "$record" | tr "\n" " ") == "keys enter keys esc keys space " ]] ||
+  fail "the computer's shot and the person's Esc are not the last keys"
+
+# The person's Esc acts in the computer's turn too: the series ends before it fires.
+record=$WORK/quit.txt
+against_the_computer quit
+leave quit
+! grep -q "^keys enter" "$record" || fail "the computer fired after Esc"
+[[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
+  fail "the person's Esc did not act in the computer's turn"
 
 # Fullscreen, bare and under a window manager: the picture fills the real window, at a
 # whole multiple with --integer-scale, and F11 goes back to the window and again.
@@ -114,4 +173,5 @@ status=0
 "$MOONBARR" --headless --replay "$WORK/lost.replay" 2>/dev/null || status=$?
 [[ $status -eq 3 ]] || fail "lost: the record file replays with status $status"
 
-echo "the window matches the headless picture in every size; every way out ended as it should"
+echo "the window matches the headless picture in every size; the computer played its turn;" \
+  "every way out ended as it should"

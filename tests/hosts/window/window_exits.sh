@@ -24,11 +24,14 @@ start_window_manager
 pause() {
   sleep "$(printf '0.%03d' $((RANDOM % $1)))"
 }
-# A random moment in the first second, once the program runs: while the system still loads
-# it, a signal keeps its default action.
+# A random moment in the first second from when the program catches SIGTERM: before that,
+# while the system still loads it, a signal keeps its default action.
 moment() {
-  sleep 0.1
-  pause 900
+  for _ in $(seq 200); do
+    (( 0x$(awk '/^SigCgt/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0) & 0x4000 )) && break
+    sleep 0.01
+  done
+  pause 999
 }
 
 for round in $(seq "$rounds"); do

@@ -4,6 +4,11 @@
 
 namespace moonbarr {
 
+// The moon: a bright disc of this radius, in world units, cut by a dark disc of the larger
+// radius whose centre lies the moon's shadow offset to the right.
+inline constexpr int kMoonRadius = 70;
+inline constexpr int kMoonShadowRadius = 78;
+
 // Once per run: the graphics screen and the game's five palette colours.
 void InitGraphicsScreen();
 // At every game start: a black screen, the battlefield viewport with its border, and world

@@ -33,6 +33,17 @@ using PerPlayer = NumberedArray<T, 1, 2>;
 inline constexpr int kWorldWidth = 1000;
 
 enum class AimOutcome { Fire, ResetScene, Quit, OutOfMen };
+// What the program waits for at a key wait. Nothing on the screen depends on it; it lets a
+// player other than the person at the keyboard know when to answer and with what.
+enum class KeyWait {
+  None,           // no key wait yet
+  StartKey,       // "Press any key..." on the title screen, the speed given on the command line
+  SpeedQuestion,  // the digit of the game speed
+  Aiming,         // the keys of currentPlayer's turn
+  NoMenKey,       // "Press any key" after currentPlayer has lost for lack of men
+  AnotherRound,   // y or n after the statistics
+  FarewellKey,    // "Press any key to return to DOS..."
+};
 enum class ShotOutcome { NextTurn, GameOver };
 
 struct GameState {
@@ -54,6 +65,7 @@ struct GameState {
   PerPlayer<Int16> gamesWon;
   PerPlayer<Int16> totalCasualties;
   float moonShadowOffset = 0;
+  int scenesStarted = 0;  // game starts, a scene reset by F1 included
   Int16 actionSpeed = 0;
   Int16 flightDelay = 0;
 
@@ -86,6 +98,9 @@ struct GameState {
   // Distances of the last impact from the two guns.
   Int16 enemyGunDistance = 0;
   Int16 ownGunDistance = 0;
+
+  // The key wait the program is at, or was at last.
+  KeyWait keyWait = KeyWait::None;
 
   // The last key read by GetKey.
   std::string keyText;

@@ -18,11 +18,31 @@ struct ShellState {
   Int16 trailColour = 0;
 };
 
+// Where a shell is after a step: still in the air, beyond either end of the field (1..1000),
+// or on the ground (less than 1 above the column it is over).
+enum class Flight { Airborne, LeftField, Landed };
+
+// The flight without a dot drawn or a tone played: functions of the shot and the state
+// alone, so that the flight can be foreseen exactly as it will be fired.
+
+// The shell's launch from the shooter's gun with the given angle and speed.
+ShellState LaunchShell(const GameState& s, int shooter, Int16 angle, Int16 speed);
+// One step of the flight under the wind.
+void StepShell(ShellState& shell, Int16 windSpeed);
+// Whether the shell flies on after a step, has left the battlefield or has come down.
+Flight StopTest(const ShellState& shell, const GameState& s);
+// The whole flight of a shell fired now by the shooter: the shell where it stopped.
+struct Landing {
+  Flight end = Flight::Airborne;  // LeftField or Landed
+  float x = 0;
+  float y = 0;
+  float time = 0;  // the flight's time when it stopped: 0.3 for every step
+};
+Landing TraceShot(const GameState& s, int shooter, Int16 angle, Int16 speed);
+
 // Fires the shell of currentPlayer and settles where it lands.
 ShotOutcome FireShot();
-// The shell's launch from the gun of currentPlayer.
-ShellState LaunchShell();
-// One step of the flight: moves the shell and draws its head, pause and trail.
+// One step of the game's own flight: moves the shell and draws its head, pause and trail.
 void MoveShell(ShellState& shell);
 // The landing of a shell at 4 <= x <= 996: crater, rings, rumble, casualties, and the end
 // of the game when it fell on a gun.

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "game/game_state.h"
+
 namespace moonbarr {
 
 // Text at a place in a colour, and text that carries on the line in another colour; both
@@ -12,11 +14,12 @@ void PrintIn(int colour, std::string_view text);
 
 // Throws away every key press that is waiting.
 void FlushKeys();
-// Waits for one new key press and forgets it.
-void WaitKey();
+// Waits for one new key press and forgets it. Each key wait first leaves what it waits for
+// in keyWait.
+void WaitKey(KeyWait wait);
 // Waits for one new key press and leaves it in keyText and keyCode: an extended key as its
 // scan code, any other key lower-cased. Clicks.
-void GetKey();
+void GetKey(KeyWait wait);
 // A cleared rectangle of text cells framed with double lines; leaves the text colours set
 // to foreground and background.
 void DrawBox(int top, int left, int bottom, int right, int foreground, int background);

@@ -1,11 +1,14 @@
-// The keys a run types by itself, one at each key wait: a key script (--keys) or a
-// recorded series (--replay). Every host takes its scripted keys from here.
+// The keys a run types by itself, one at each key wait: the computer's keys at the waits it
+// answers, and for the person at the keyboard a key script (--keys) or a recorded series
+// (--replay). Every host takes its typed keys from here.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "computer/computer.h"
 #include "machine/keyboard_buffer.h"
 
 namespace moonbarr {
@@ -13,20 +16,27 @@ namespace moonbarr {
 class KeyFeeder {
  public:
   KeyFeeder() = default;
-  explicit KeyFeeder(std::vector<KeyPress> script) : script_(std::move(script)) {}
+  explicit KeyFeeder(std::vector<KeyPress> script, std::optional<Computer> computer = {})
+      : script_(std::move(script)), computer_(std::move(computer)) {}
 
-  // The key to type at this key wait, while the script lasts.
-  std::optional<KeyPress> Next() {
-    if (next_ == script_.size()) return std::nullopt;
-    return script_[next_++];
-  }
+  struct Key {
+    KeyPress key;
+    bool fromComputer = false;
+    std::int64_t thinkNs = 0;  // how long a person would take to type it (the computer's)
+  };
+  // The key to type at the key wait the game is at: the computer's where it answers,
+  // otherwise the script's next while the script lasts.
+  std::optional<Key> Next();
+  // Whether the computer answers the key wait the game is at.
+  bool ComputerAnswers() const;
   // True once every scripted key is typed (at once when there are none): from then on the
-  // player's own keys count.
+  // person's own keys count.
   bool Done() const { return next_ == script_.size(); }
 
  private:
   std::vector<KeyPress> script_;
   std::size_t next_ = 0;
+  std::optional<Computer> computer_;
 };
 
 }  // namespace moonbarr

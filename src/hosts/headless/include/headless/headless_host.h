@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "hosting/key_feeder.h"
 #include "machine/host.h"
@@ -15,7 +14,7 @@ namespace moonbarr {
 class HeadlessHost : public Host {
  public:
   // snapshotDir and screenshotPath may be empty: no snapshots, no screenshot.
-  HeadlessHost(std::vector<KeyPress> keys, std::string snapshotDir, std::string screenshotPath);
+  HeadlessHost(KeyFeeder feeder, std::string snapshotDir, std::string screenshotPath);
 
   // Makes sure the snapshots and the screenshot can be written, before the run. Returns an
   // empty string, or what is wrong.
@@ -23,8 +22,8 @@ class HeadlessHost : public Host {
 
   std::int64_t Now() override;
   void SleepUntil(std::int64_t deadline) override;
-  // Saves the snapshot, then types the next key; with none left, saves the screenshot and
-  // ends the run with exit status 3.
+  // Saves the snapshot, then types the next key at once; with none left, saves the
+  // screenshot and ends the run with exit status 3.
   void WaitForKey() override;
 
   // After a normal end: the screenshot holds the last snapshot. Returns an empty string,

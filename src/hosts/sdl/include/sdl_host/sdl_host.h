@@ -12,20 +12,21 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "flow/run_game.h"
+#include "hosting/key_feeder.h"
 #include "machine/host.h"
-#include "machine/keyboard_buffer.h"
 
 namespace moonbarr {
 
 struct SdlOptions {
   bool mute = false;
   bool fullscreen = false;
-  std::optional<int> scale;    // window size as a multiple of 640 x 480
-  bool integerScale = false;   // the picture at a whole multiple of 640 x 480 only
-  std::vector<KeyPress> keys;  // scripted keys, each named in the title first
+  std::optional<int> scale;   // window size as a multiple of 640 x 480
+  bool integerScale = false;  // the picture at a whole multiple of 640 x 480 only
+  // Scripted keys, each named in the title first, and the computer's, paced like a
+  // person's; while the computer aims, a person's Esc and F1 still count.
+  KeyFeeder keys;
   std::string snapshotDir;     // a PNG at each key wait, when given
   std::string screenshotPath;  // the last key wait's picture, at the end, when given
 };

@@ -1,0 +1,27 @@
+#include "support/files.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace moonbarr::test {
+
+void FolderTest::SetUp() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = std::filesystem::temp_directory_path() /
+         ("moonbarr-" + std::string(test->test_suite_name()) + "-" + test->name());
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+}
+
+void FolderTest::TearDown() {
+  std::filesystem::remove_all(dir_);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace moonbarr::test

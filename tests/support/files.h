@@ -1,0 +1,26 @@
+// Files for tests: a folder of its own for each test, and a file's bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace moonbarr::test {
+
+// A test with a fresh folder of its own under the temporary folder, named after the test
+// and removed after it.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The path of a file in the test's folder.
+  std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+// The bytes of a file; empty if it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace moonbarr::test
