@@ -12,27 +12,15 @@ namespace moonbarr {
 namespace {
 
 void BM_Scale(benchmark::State& state) {
-  const bool text = state.range(0) == 0;
   const int width = state.range(1) == 0 ? 1280 : 1920;
   const int height = state.range(1) == 0 ? 960 : 1080;
-  const bool whole = state.range(2) == 1;
-  const ScreenImage picture = ScreenAfter(text ? "" : "space");
-  ScreenImage other = picture;
-  for (std::uint8_t& index : other.indices) index = static_cast<std::uint8_t>(index ^ 1);
+  Frames frames(state.range(0) == 0, state.range(2) == 1);
   std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height);
   Scaler scaler;
   scaler.SetCanvas(canvas.data(), width, height, width, {});
-  scaler.Draw(picture);
-  std::size_t frame = 0;
-  for (auto _ : state) {
-    ++frame;
-    ScreenImage next = whole && frame % 2 ? other : picture;
-    if (!whole) next.indices[(frame * 7919) % next.indices.size()] ^= 1;
-    benchmark::DoNotOptimize(scaler.Draw(std::move(next)).data());
-  }
-  state.SetLabel(std::string(text ? "text" : "graphics") + " screen onto " + std::to_string(width) +
-                 "x" + std::to_string(height) +
-                 (whole ? ", whole picture changed" : ", one pixel changed"));
+  scaler.Draw(frames.first());
+  for (auto _ : state) benchmark::DoNotOptimize(scaler.Draw(frames.Next()).data());
+  state.SetLabel(frames.Label("onto " + std::to_string(width) + "x" + std::to_string(height)));
 }
 BENCHMARK(BM_Scale)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})

@@ -16,10 +16,8 @@ namespace moonbarr {
 namespace {
 
 void BM_WindowFrame(benchmark::State& state) {
-  const bool text = state.range(0) == 0;
   const bool fullscreen = state.range(1) == 1;
-  const bool whole = state.range(2) == 1;
-  const ScreenImage picture = ScreenAfter(text ? "" : "space");
+  Frames frames(state.range(0) == 0, state.range(2) == 1);
   // SDL's video stays up for all the benchmarks: starting it again in one process now and
   // then fails to reach the display.
   static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -27,35 +25,24 @@ void BM_WindowFrame(benchmark::State& state) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  {
-    Video video({fullscreen ? std::nullopt : std::optional<int>(2), fullscreen, false});
-    if (const std::string error = video.Open(); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    // Let the window reach its size before the frames are timed.
-    for (int i = 0; i < 20; ++i) {
-      SDL_PumpEvents();
-      SDL_Delay(10);
-    }
-    video.Refresh(true);
-    video.Show(picture);
-    ScreenImage other = picture;
-    for (std::uint8_t& index : other.indices) index = static_cast<std::uint8_t>(index ^ 1);
-    std::size_t frame = 0;
-    for (auto _ : state) {
-      ++frame;
-      ScreenImage next = whole && frame % 2 ? other : picture;
-      if (!whole) next.indices[(frame * 7919) % next.indices.size()] ^= 1;
-      video.Show(std::move(next));
-    }
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(video.window(), &width, &height);
-    state.SetLabel(std::string(text ? "text" : "graphics") + " screen, window " +
-                   std::to_string(width) + "x" + std::to_string(height) +
-                   (whole ? ", whole picture changed" : ", one pixel changed"));
+  Video video({fullscreen ? std::nullopt : std::optional<int>(2), fullscreen, false});
+  if (const std::string error = video.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
   }
+  // Let the window reach its size before the frames are timed.
+  for (int i = 0; i < 20; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  video.Refresh(true);
+  video.Show(frames.first());
+  for (auto _ : state) video.Show(frames.Next());
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(video.window(), &width, &height);
+  state.SetLabel(
+      frames.Label("in a window of " + std::to_string(width) + "x" + std::to_string(height)));
 }
 BENCHMARK(BM_WindowFrame)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})

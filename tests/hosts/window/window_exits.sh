@@ -34,17 +34,22 @@ moment() {
   pause 999
 }
 
+# The game's own end: past the title, Esc, then any key at the farewell.
+play_to_the_end() {
+  sleep 0.4
+  xdotool windowactivate --sync "$window" key space
+  sleep 0.4
+  xdotool key Escape
+  sleep 0.4
+  xdotool key space
+}
+
 for round in $(seq "$rounds"); do
   name=round$round
   case $((round % 6)) in
-    0)  # the game's own end: past the title, Esc, then any key at the farewell
+    0)  # the game's own end
       start_game "$name" --seed "$round" --mute S9
-      sleep 0.4
-      xdotool windowactivate --sync "$window" key space
-      sleep 0.4
-      xdotool key Escape
-      sleep 0.4
-      xdotool key space
+      play_to_the_end
       ;;
     1)  # the window closed as a desktop closes it
       start_game "$name" --seed "$round" --mute S9
@@ -60,12 +65,7 @@ for round in $(seq "$rounds"); do
       ;;
     5)  # a signal while the program shuts down after its own end
       start_game "$name" --seed "$round" --mute S9
-      sleep 0.4
-      xdotool windowactivate --sync "$window" key space
-      sleep 0.4
-      xdotool key Escape
-      sleep 0.4
-      xdotool key space
+      play_to_the_end
       pause 100
       kill -TERM "$pid" 2>/dev/null || true
       ;;
