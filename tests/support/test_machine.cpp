@@ -56,4 +56,15 @@ std::int64_t ToneUnits(const ToneEvent& tone) {
                       (static_cast<double>(kCyclesPerUnit) * kNsPerSecond));
 }
 
+ToneEvent ToneOf(int frequency, std::int64_t start, std::int64_t units) {
+  ToneEvent tone;
+  tone.start = start;
+  tone.end = start + CyclesToNs(units * kCyclesPerUnit);
+  tone.frequency = frequency;
+  tone.divisor = frequency >= 20000
+                     ? 0
+                     : static_cast<int>(std::nearbyint(static_cast<double>(kTimerHz) / frequency));
+  return tone;
+}
+
 }  // namespace moonbarr::test

@@ -57,4 +57,8 @@ void ExpectRefused(const std::function<void()>& illegal);
 // The length of a tone in units of 1/32 clock tick.
 std::int64_t ToneUnits(const ToneEvent& tone);
 
+// A tone of the tone queue's timeline, as the queue would schedule it: frequency Hz (20000
+// and above a rest) from start (nanoseconds) for a number of units of 1/32 clock tick.
+ToneEvent ToneOf(int frequency, std::int64_t start, std::int64_t units);
+
 }  // namespace moonbarr::test

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
-
 namespace moonbarr {
 
 namespace {
@@ -25,9 +23,9 @@ void QuietenAlsa() {
 
 constexpr int kSampleRate = 48000;
 constexpr int kAudioFrames = 1024;
-// The sound plays this far behind the game, so that a tone queued now is never missed.
+// The sound plays two blocks behind the game: one for the block being filled, one for the
+// wobble of the moments at which the device asks for it.
 constexpr std::int64_t kAudioLatencyNs = 2LL * kAudioFrames * 1'000'000'000 / kSampleRate;
-constexpr std::int64_t kAudioResyncNs = 60'000'000;
 
 }  // namespace
 
@@ -35,10 +33,22 @@ Audio::~Audio() {
   if (device_) SDL_CloseAudioDevice(device_);
 }
 
-std::string Audio::Open(std::function<std::int64_t()> now) {
+std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()> wake) {
   now_ = std::move(now);
+  wake_ = std::move(wake);
   QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
+  device_ = OpenDevice();
+  if (!device_) {
+    speaker_.reset();
+    return SDL_GetError();
+  }
+  deviceOpen_ = true;
+  return "";
+}
+
+SDL_AudioDeviceID Audio::OpenDevice() {
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -46,13 +56,7 @@ std::string Audio::Open(std::function<std::int64_t()> now) {
   want.samples = kAudioFrames;
   want.callback = Callback;
   want.userdata = this;
-  speaker_ = std::make_unique<Speaker>(kSampleRate);
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (!device_) {
-    speaker_.reset();
-    return SDL_GetError();
-  }
-  return "";
+  return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
 void Audio::Resume() {
@@ -64,26 +68,68 @@ void Audio::Pause() {
 }
 
 void Audio::Schedule(const ToneEvent& tone) {
-  if (speaker_) speaker_->Schedule(tone);
+  bool reopen = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!speaker_) return;
+    speaker_->Schedule(tone);
+    reopen = !deviceOpen_ && !reopen_;
+    reopen_ = reopen_ || !deviceOpen_;
+  }
+  if (reopen) wake_();
 }
 
 void Audio::Cut(std::int64_t at) {
+  std::lock_guard lock(mutex_);
   if (speaker_) speaker_->Cut(at);
 }
 
-void Audio::Callback(void* userdata, Uint8* stream, int length) {
-  static_cast<Audio*>(userdata)->Render(reinterpret_cast<float*>(stream),
-                                        length / static_cast<int>(sizeof(float)));
+std::string Audio::Tend() {
+  if (device_ && mayRest_) {
+    mayRest_ = false;
+    // Once paused, the callback has returned and is not called again: a tone scheduled from
+    // here on finds the speaker awake, or the device closed.
+    SDL_PauseAudioDevice(device_, 1);
+    bool rest = false;
+    {
+      std::lock_guard lock(mutex_);
+      rest = speaker_->MayRest();
+      deviceOpen_ = !rest;
+    }
+    if (!rest) {
+      SDL_PauseAudioDevice(device_, 0);
+      return "";
+    }
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (!reopen_) return "";
+    reopen_ = false;
+  }
+  const SDL_AudioDeviceID device = OpenDevice();
+  if (!device) {
+    const std::string error = SDL_GetError();
+    std::lock_guard lock(mutex_);
+    speaker_.reset();
+    return error;
+  }
+  device_ = device;
+  {
+    std::lock_guard lock(mutex_);
+    deviceOpen_ = true;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return "";
 }
 
-void Audio::Render(float* out, int count) {
-  const std::int64_t due = now_() - kAudioLatencyNs;
-  if (!clockSet_ || std::llabs(clock_ - due) > kAudioResyncNs) {
-    clock_ = due;
-    clockSet_ = true;
-  }
-  speaker_->Render(out, count, clock_);
-  clock_ += static_cast<std::int64_t>(count) * 1'000'000'000 / kSampleRate;
+void Audio::Callback(void* userdata, Uint8* stream, int length) {
+  auto& audio = *static_cast<Audio*>(userdata);
+  std::lock_guard lock(audio.mutex_);
+  audio.speaker_->Render(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)),
+                         audio.now_());
+  audio.mayRest_ = audio.speaker_->MayRest();
 }
 
 }  // namespace moonbarr

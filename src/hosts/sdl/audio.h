@@ -1,12 +1,16 @@
-// The window host's sound: an SDL audio device whose callback plays the PC speaker a
-// little behind the game, so that a tone queued now is never missed.
+// The window host's sound: an SDL audio device whose callback plays the PC speaker a fixed
+// latency behind the game (see Speaker). After about a second of silence the device is
+// closed, since SDL keeps a paused device's thread waking to write silence; the next tone
+// opens it again, and the speaker's clock starts afresh from the new device's first request.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "machine/host.h"
@@ -21,26 +25,39 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // Opens the device, paused; now reads the game's clock. Returns an empty string, or why
-  // there is no sound (the game then plays silently).
-  std::string Open(std::function<std::int64_t()> now);
+  // Opens the device, paused; now reads the game's clock, and wake asks the main thread to
+  // call Tend soon. Returns an empty string, or why there is no sound (the game then plays
+  // silently).
+  std::string Open(std::function<std::int64_t()> now, std::function<void()> wake);
   void Resume();
   void Pause();
 
-  // From the game's thread: the tone queue's timeline.
+  // From the game's thread: the tone queue's timeline. A tone for a closed device asks the
+  // main thread to open it.
   void Schedule(const ToneEvent& tone);
   void Cut(std::int64_t at);
 
+  // From the main thread, whenever it looks round: closes the device after a second of
+  // silence, and opens it for a tone. Returns why the device could not be opened again (there
+  // is no sound from then on), or an empty string.
+  std::string Tend();
+
  private:
   static void Callback(void* userdata, Uint8* stream, int length);
-  void Render(float* out, int count);
+  SDL_AudioDeviceID OpenDevice();
 
   std::function<std::int64_t()> now_;
-  std::unique_ptr<Speaker> speaker_;
+  std::function<void()> wake_;
+  // The main thread's (and the callback runs only while it is open and unpaused).
   SDL_AudioDeviceID device_ = 0;
-  // The audio thread's own: the game time of the next sample.
-  std::int64_t clock_ = 0;
-  bool clockSet_ = false;
+  // Shared by the game's thread, the main thread and the callback, under the mutex. No SDL
+  // audio call is made while holding it: SDL holds the device's lock around the callback.
+  std::mutex mutex_;
+  std::unique_ptr<Speaker> speaker_;
+  bool deviceOpen_ = false;
+  bool reopen_ = false;  // a tone waits for the closed device
+  // Set by the callback when the speaker may rest, so that the main thread looks only then.
+  std::atomic<bool> mayRest_{false};
 };
 
 }  // namespace moonbarr

@@ -48,6 +48,11 @@ constexpr auto kGameStopWait = std::chrono::seconds(2);
 constexpr KeyPress kEscKey{kCodeEsc, 0};
 constexpr KeyPress kF1Key{0, kScanF1};
 
+// The game plays on silently.
+void ReportNoSound(const std::string& error) {
+  std::cerr << "moonbarr: no sound: " << error << "\n";
+}
+
 // SDL itself, shut down after every room has closed.
 struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
@@ -209,15 +214,18 @@ std::string SdlHost::Open() {
   // Signals are the program's own (InstallStopSignals): SDL must neither take them nor, at
   // its shutdown, hand them back to the default that kills.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Standard error holds the program's own lines: SDL's notes stay off it, and what fails
+  // reaches the program through SDL_GetError.
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
   stopOpenGame = [&impl] { impl.StopGame(); };
   OnDisplayLost(DisplayLost);
   if (std::string error = impl.video.Open(); !error.empty()) return error;
   if (std::string error = impl.input.Open(impl.video.window()); !error.empty()) return error;
   SDL_StartTextInput();
   if (!impl.options.mute) {
-    if (const std::string error = impl.audio.Open([&impl] { return impl.Now(); }); !error.empty()) {
-      std::cerr << "moonbarr: no sound: " << error << "\n";
-    }
+    const std::string error =
+        impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.input.Ring(); });
+    if (!error.empty()) ReportNoSound(error);
   }
   return "";
 }
@@ -261,6 +269,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
                         : kIdleWaitMs);
     SDL_Event event;
     while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
+    if (const std::string error = impl.audio.Tend(); !error.empty()) ReportNoSound(error);
 
     std::string title;
     bool retitle = false;

@@ -2,9 +2,10 @@
 # Plays the real program in a window on a virtual display of 1920 x 1080, typing as a player
 # would: the window's picture against a headless run of the same seed and keys, in a window
 # and in fullscreen with and without a window manager; the window's icon; a game against the
-# computer; every way out ends with status 0 and nothing on standard error; losing the
-# display ends with status 1, one line and a complete record file.
-# Usage: window_e2e.sh MOONBARR COMPARE_WINDOW
+# computer; its sound (recorded by SDL's disk audio driver) for the key click of every key
+# typed; every way out ends with status 0 and nothing on standard error; losing the display
+# ends with status 1, one line and a complete record file.
+# Usage: window_e2e.sh MOONBARR COMPARE_WINDOW COUNT_CLICKS
 set -euo pipefail
 if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
   for tool in xvfb-run xdotool xwd xprop openbox; do
@@ -17,6 +18,7 @@ if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
 fi
 MOONBARR=$1
 compare=$2
+count_clicks=$3
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 source "$(dirname "$0")/window_lib.sh"
@@ -104,6 +106,22 @@ leave quit
 ! grep -q "^keys enter" "$record" || fail "the computer fired after Esc"
 [[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
   fail "the person's Esc did not act in the computer's turn"
+
+# The speed key and then an arrow every 100 ms for 16 s: each key read sounds a click of one
+# unit (1.7 ms), and the recording holds every one of them. The device closes after a second
+# of silence and the disk driver of SDL starts its file afresh when it opens again, so no pause
+# between the keys is that long.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.f32" start_game clicks --seed 1 --scale 1
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key 9
+sleep 0.5
+xdotool key --delay 100 $(printf "Up %.0s" $(seq 160))
+sleep 1
+kill -TERM "$pid"
+expect_end clicks 0
+clicks=$("$count_clicks" "$WORK/sound.f32")
+[[ $clicks -eq 161 ]] || fail "$clicks key clicks heard of 161"
 
 # Fullscreen, bare and under a window manager: the picture fills the real window, at a
 # whole multiple with --integer-scale, and F11 goes back to the window and again.

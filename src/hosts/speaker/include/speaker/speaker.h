@@ -1,41 +1,38 @@
-// Turns the tone queue's timeline into the sound of a PC speaker: a band-limited square
-// wave through a small speaker's gentle low-pass and DC blocker, with tone boundaries on
-// the exact samples. Plain C++: the SDL host feeds it from its audio callback.
+// A PC speaker for an audio device: the game's tones placed on the device's samples (see
+// ToneTimeline) and sounded (see SpeakerVoice). It tells its host when the device may rest.
+// Plain C++ and no threads: the host calls it from one thread at a time.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <mutex>
 
 #include "machine/host.h"
+#include "speaker/speaker_voice.h"
+#include "speaker/tone_timeline.h"
 
 namespace moonbarr {
 
 class Speaker {
  public:
-  explicit Speaker(int sampleRate, float volume = 0.25F);
+  // latencyNs: how far behind the game the sound plays; at least one block of samples and
+  // the wobble of the moments at which the device asks for them.
+  Speaker(int sampleRate, std::int64_t latencyNs);
 
-  // From the game's thread: the tones as the queue schedules them.
-  void Schedule(const ToneEvent& tone);
-  void Cut(std::int64_t at);
+  void Schedule(const ToneEvent& tone) { timeline_.Schedule(tone); }
+  void Cut(std::int64_t at) { timeline_.Cut(at); }
 
-  // From the audio thread: count samples, the first at clock time start (nanoseconds).
-  void Render(float* out, int count, std::int64_t start);
+  // Fills the next block of count samples, asked for when the game's clock shows now.
+  void Render(float* out, int count, std::int64_t now);
+
+  // About a second has passed in silence and no tone waits: the device may rest (paused or
+  // closed) until the next tone is scheduled. Its next request, however late, then starts
+  // the clock afresh, so the tone keeps its latency.
+  bool MayRest() const;
 
  private:
-  // The audible tone at clock time t, if any; forgets the tones that have ended.
-  const ToneEvent* ToneAt(std::int64_t t);
-
   const int sampleRate_;
-  const float volume_;
-  std::mutex mutex_;
-  std::deque<ToneEvent> tones_;
-  int divisor_ = 0;      // of the tone sounding or fading out
-  double phase_ = 0;     // of the square wave, 0..1
-  double envelope_ = 0;  // fades in and out over about a millisecond
-  double lowPass_ = 0;
-  double lastInput_ = 0;  // of the DC blocker
-  double lastOutput_ = 0;
+  ToneTimeline timeline_;
+  SpeakerVoice voice_;
+  std::int64_t silentSamples_ = 0;
 };
 
 }  // namespace moonbarr
