@@ -18,6 +18,7 @@
 #include "machine/machine.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
+#include "network/network_game.h"
 #include "sdl_host/sdl_host.h"
 
 using namespace moonbarr;
@@ -103,30 +104,77 @@ int main(int argc, char** argv) {
     keys = replay->keys;
   }
 
+  // A network game: the host listens and shows the code to join with; the guest plays the
+  // series the host sends.
+  std::optional<NetworkGame> network;
+  std::optional<Listener> listener;
+  std::string code;
+  std::string waiting;
+  if (line->host) {
+    if (error = TailTooLongToSend(config.commandTail); !error.empty()) return UsageError(error);
+    listener = Listener::Open(*line->host, error);
+    if (!listener) return CannotRun(error);
+    const auto made = MakeCode(error);
+    if (!made) return CannotRun(error);
+    code = *made;
+    waiting = "waiting for a player on port " + std::to_string(listener->port()) + ", code " + code;
+    network.emplace(Seat::Host);
+  }
+  if (line->join) network.emplace(Seat::Guest);
+  // Connects before the series begins; false when no game came about (error says why, or
+  // is empty when stop said so). The guest takes the host's seed, clock and tail.
+  const auto connect = [&](const StopCheck& stop) {
+    if (line->host) {
+      std::cout << waiting << std::endl;
+      const bool joined = network->Host(
+          *listener, code, {config.seed, config.clock, config.commandTail}, stop, error);
+      listener.reset();  // one guest only
+      return joined;
+    }
+    SeriesHeader header;
+    if (!network->Join(*line->join, line->code, stop, header, error)) return false;
+    config.seed = header.seed;
+    config.clock = header.clock;
+    config.commandTail = header.tail;
+    return true;
+  };
+
   // The keys the run types by itself: the person's from the script or the replay, and the
   // computer's, whose random numbers follow from the series' seed.
   std::optional<Computer> computer;
   if (const auto levels = ComputerLevelsOf(*line)) computer.emplace(*levels, config.seed);
-  KeyFeeder feeder(keys, std::move(computer));
+  KeyFeeder feeder(keys, std::move(computer), network ? &*network : nullptr);
 
-  // The replay file, when one is to be recorded, is opened once the host is ready.
+  // Every key the game takes is recorded, then sent to the guest.
   ReplayRecorder recorder;
+  config.keyObserver = [&](KeyPress key) {
+    if (const std::string failed = recorder.KeyTaken(key); !failed.empty()) {
+      throw ProgramExit(kExitCannotRun, "moonbarr: " + failed);
+    }
+    if (network) network->KeyTaken(key);
+  };
+  // The replay file, when one is to be recorded, is opened once the host is ready and the
+  // series' header known: the guest's after it has joined.
   const auto openRecord = [&] {
     if (line->record.empty()) return std::string();
-    config.keyObserver = [&recorder](KeyPress key) {
-      if (const std::string failed = recorder.KeyTaken(key); !failed.empty()) {
-        throw ProgramExit(kExitCannotRun, "moonbarr: " + failed);
-      }
-    };
     return recorder.Open(line->record, config.seed, config.clock, config.commandTail);
+  };
+  const auto finish = [&](const GameEnd& end) {
+    if (network) network->Finish(end.status);
+    return end;
   };
 
   if (line->headless) {
     HeadlessHost host(std::move(feeder), line->snapshots, line->screenshot);
     error = host.Prepare();
-    if (error.empty()) error = openRecord();
+    if (error.empty() && !line->join) error = openRecord();
     if (!error.empty()) return CannotRun(error);
-    const GameEnd end = RunGame(host, config);
+    if (network && !connect(StopRequested)) return error.empty() ? kExitNormal : CannotRun(error);
+    if (line->join && !(error = openRecord()).empty()) {
+      finish({kExitCannotRun, ""});
+      return CannotRun(error);
+    }
+    const GameEnd end = finish(RunGame(host, config));
     if (!end.message.empty()) std::cerr << end.message << "\n";
     error = recorder.Close();
     if (error.empty() && end.status == kExitNormal) error = host.Finish();
@@ -144,10 +192,23 @@ int main(int argc, char** argv) {
   options.screenshotPath = line->screenshot;
   SdlHost host(std::move(options));
   error = host.Open();
-  if (error.empty()) error = openRecord();
+  if (error.empty() && !line->join) error = openRecord();
   if (!error.empty()) return CannotRun(error);
   config.toneSink = &host;
-  const int status = host.Run([&] { return RunGame(host, config); });
+  const int status = host.Run([&]() -> GameEnd {
+    if (network) {
+      host.SetStatus(line->host ? waiting
+                                : "connecting to " + FormatEndpoint(*line->join) + " ...");
+      if (!connect([&host] { return host.Closing(); })) {
+        if (error.empty()) return {};
+        return {kExitCannotRun, "moonbarr: " + error};
+      }
+      if (line->join && !(error = openRecord()).empty()) {
+        return finish({kExitCannotRun, "moonbarr: " + error});
+      }
+    }
+    return finish(RunGame(host, config));
+  });
   error = recorder.Close();
   return error.empty() ? status : CannotRun(error);
 }

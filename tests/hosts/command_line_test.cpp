@@ -78,6 +78,47 @@ TEST(CommandLine, TheComputerTakesTheNamedGunsAtTheGivenLevel) {
   EXPECT_FALSE(ComputerLevelsOf(*Parse({"--seed", "3"}, error)));
 }
 
+TEST(CommandLine, ANetworkGameIsHostedAtAnEndpointAndJoinedWithACode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<Endpoint> host;
+    std::optional<Endpoint> join;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{"--host"}, Endpoint{"", kDefaultPort}, {}, ""},
+      {{"--host", "0"}, Endpoint{"", 0}, {}, ""},
+      {{"--host", "8700", "S5"}, Endpoint{"", 8700}, {}, "S5"},
+      {{"--host", "S5"}, Endpoint{"", kDefaultPort}, {}, "S5"},
+      {{"--host", "127.0.0.1:8700"}, Endpoint{"127.0.0.1", 8700}, {}, ""},
+      {{"--host", "localhost:"}, Endpoint{"localhost", kDefaultPort}, {}, ""},
+      {{"--host", "[::1]:0"}, Endpoint{"::1", 0}, {}, ""},
+      {{"--host=[fe80::1%eth0]"}, Endpoint{"fe80::1%eth0", kDefaultPort}, {}, ""},
+      {{"--join", "example.net", "--code", "k7q2xm"},
+       {},
+       Endpoint{"example.net", kDefaultPort},
+       ""},
+      {{"--join", "10.0.0.2:8700", "--code", "K7Q2XM"}, {}, Endpoint{"10.0.0.2", 8700}, ""},
+      {{"--join", "::1", "--code", "K7Q2XM"}, {}, Endpoint{"::1", kDefaultPort}, ""},
+      {{"--join", "[::1]:8700", "--code", "K7Q2XM"}, {}, Endpoint{"::1", 8700}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = Parse(c.args, error);
+    ASSERT_TRUE(line) << c.args[0] << " " << error;
+    EXPECT_EQ(line->host, c.host) << c.args.back();
+    EXPECT_EQ(line->join, c.join) << c.args.back();
+    EXPECT_EQ(line->tail, c.tail) << c.args.back();
+    EXPECT_EQ(line->code, c.join ? "K7Q2XM" : "");
+  }
+  // An endpoint as the title shows it reads back as the same.
+  for (const Endpoint& endpoint :
+       {Endpoint{"example.net", 1}, Endpoint{"10.0.0.2", 8700}, Endpoint{"fe80::1%eth0", 65535}}) {
+    std::string why;
+    EXPECT_EQ(ParseEndpoint(FormatEndpoint(endpoint), false, why), endpoint) << why;
+  }
+}
+
 TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
   struct Case {
     std::vector<std::string> args;
@@ -105,6 +146,25 @@ TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
       {{"--computer", "left", "--level", "4"}, "--level '4'"},
       {{"--computer", "left", "--level", "0"}, "--level '0'"},
       {{"--level", "2"}, "give --computer too"},
+      {{"--host", "70000"}, "--host '70000': give [ADDRESS:][PORT], a port from 0 to 65535"},
+      {{"--host", "::1"}, "--host '::1': write an IPv6 address in brackets, as [::1]:PORT"},
+      {{"--host", "[::1"}, "--host '[::1'"},
+      {{"--host", "[]:8700"}, "--host '[]:8700'"},
+      {{"--host", "a b:1"}, "--host 'a b:1'"},
+      {{"--host=x"}, "--host 'x'"},
+      {{"--join", "h:0", "--code", "K7Q2XM"},
+       "--join 'h:0': give HOST[:PORT], a port from 1 to 65535"},
+      {{"--join", "", "--code", "K7Q2XM"}, "--join ''"},
+      {{"--join", "a/b", "--code", "K7Q2XM"}, "--join 'a/b'"},
+      {{"--join", "h", "--code", "K7Q2X"}, "--code 'K7Q2X': give the 6 characters the host shows"},
+      {{"--join", "h", "--code", "K7Q2X1"}, "--code 'K7Q2X1'"},
+      {{"--join", "h"}, "--join needs the code the host shows: give --code too"},
+      {{"--code", "K7Q2XM"}, "--code is the code to join with: give --join too"},
+      {{"--host", "--join", "h", "--code", "K7Q2XM"}, "either hosts a network game or joins one"},
+      {{"--join", "h", "--code", "K7Q2XM", "--seed", "1"}, "--join plays the host's series"},
+      {{"--join", "h", "--code", "K7Q2XM", "S5"}, "--join plays the host's series"},
+      {{"--host", "--computer", "left"}, "a network game is for two people"},
+      {{"--host", "--replay", "r.txt"}, "--replay"},
       // The user's bytes are quoted with control characters and invalid UTF-8 escaped.
       {{"--seed", "1\x1B[2J"}, "--seed '1\\x1B[2J'"},
       {{"--\x1B]0;title\x07"}, "unknown option '--\\x1B]0;title\\x07'"},

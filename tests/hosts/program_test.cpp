@@ -33,15 +33,6 @@ class Program : public test::FolderTest {
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(errors)};
   }
-  // Every file of a folder, by name.
-  static std::vector<std::pair<std::string, std::string>> Files(const fs::path& folder) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      files.emplace_back(entry.path().filename().string(), test::ReadFile(entry.path()));
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  }
 };
 
 const char* kSeries = "'5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space'";
@@ -128,16 +119,16 @@ TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
   const std::string args = std::string("--headless --seed 42 --keys ") + kSeries;
   ASSERT_EQ(Run(args + " --snapshots " + In("a") + " --screenshot " + In("a.png")).status, 0);
   ASSERT_EQ(Run(args + " --snapshots " + In("b")).status, 0);
-  const auto first = Files(dir_ / "a");
+  const auto first = test::FilesIn(dir_ / "a");
   EXPECT_GT(first.size(), 60U);
-  EXPECT_EQ(first, Files(dir_ / "b"));
+  EXPECT_EQ(first, test::FilesIn(dir_ / "b"));
   EXPECT_EQ(test::ReadFile(In("a.png")),
             first.back().second);  // the screenshot is the last snapshot
   EXPECT_EQ(first.front().first, "0001.png");
 
   // Another date shows on the statistics screens only.
   ASSERT_EQ(Run(args + " --clock 2001-02-03T04:05:06 --snapshots " + In("c")).status, 0);
-  const auto dated = Files(dir_ / "c");
+  const auto dated = test::FilesIn(dir_ / "c");
   ASSERT_EQ(dated.size(), first.size());
   EXPECT_EQ(dated[0], first[0]);
   EXPECT_NE(dated, first);
@@ -148,7 +139,7 @@ TEST_F(Program, AKeyScriptThatRunsOutSavesTheScreen) {
                             " --screenshot " + In("out.png"));
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.errors.find(In("out.png")), std::string::npos) << result.errors;
-  const auto snapshots = Files(dir_ / "s");
+  const auto snapshots = test::FilesIn(dir_ / "s");
   ASSERT_EQ(snapshots.size(), 3U);  // the speed question, the first turn, the second turn
   EXPECT_EQ(test::ReadFile(In("out.png")), snapshots.back().second);
 }
@@ -162,14 +153,14 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
   EXPECT_NE(record.find("seed 77\nclock 1994-03-01T09:05:00\ntail S7\n"), std::string::npos);
   ASSERT_EQ(
       Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
-  EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "replayed"));
+  EXPECT_EQ(test::FilesIn(dir_ / "played"), test::FilesIn(dir_ / "replayed"));
 
   // The same file as an editor on another system saves it.
   std::string crlf = "\xEF\xBB\xBF";
   for (const char c : record) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   std::ofstream(In("crlf.txt"), std::ios::binary) << crlf;
   ASSERT_EQ(Run("--headless --replay " + In("crlf.txt") + " --snapshots " + In("crlf")).status, 0);
-  EXPECT_EQ(Files(dir_ / "played"), Files(dir_ / "crlf"));
+  EXPECT_EQ(test::FilesIn(dir_ / "played"), test::FilesIn(dir_ / "crlf"));
 }
 
 // What a user can do wrong with files, and what the program says: one line naming the file
@@ -259,9 +250,9 @@ TEST_F(Program, ASeriesAgainstTheComputerReplaysWithoutIt) {
   EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 4 + 33);
   ASSERT_EQ(
       Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
-  const auto played = Files(dir_ / "played");
+  const auto played = test::FilesIn(dir_ / "played");
   EXPECT_GT(played.size(), 40U);
-  EXPECT_EQ(played, Files(dir_ / "replayed"));
+  EXPECT_EQ(played, test::FilesIn(dir_ / "replayed"));
 }
 
 TEST_F(Program, TheSameSeedAndKeysGiveTheSameComputerMoves) {

@@ -52,7 +52,7 @@ for image in $(sed -n 's|.*/\([^/]*\.png\)</image>.*|\1|p' "$metainfo"); do
   [[ -f $docs/screenshots/$image ]] || fail "the screenshot $image is not installed"
 done
 
-for file in README.md CHANGELOG.md LICENSE LICENSE.font; do
+for file in README.md CHANGELOG.md LICENSE LICENSE.font docs/network.md; do
   [[ -f $docs/$file ]] || fail "no $file in $docs"
 done
 if [[ -f $build/man/moonbarr.6 ]]; then

@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +23,15 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace moonbarr::test

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace moonbarr::test {
 
@@ -22,5 +24,8 @@ class FolderTest : public ::testing::Test {
 
 // The bytes of a file; empty if it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// Every file of a folder with its bytes, by name.
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::filesystem::path& folder);
 
 }  // namespace moonbarr::test

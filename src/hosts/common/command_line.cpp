@@ -50,6 +50,49 @@ std::string ComputerSides(CommandLine& line, const std::string& value) {
   return "";
 }
 
+std::string HostAt(CommandLine& line, const std::string& value) {
+  std::string why;
+  line.host = ParseEndpoint(value, true, why);
+  return why;
+}
+
+std::string JoinAt(CommandLine& line, const std::string& value) {
+  std::string why;
+  line.join = ParseEndpoint(value, false, why);
+  return why;
+}
+
+// The code is read in either case.
+std::string Code(CommandLine& line, const std::string& value) {
+  const std::string why = "give the " + std::to_string(kCodeLength) + " characters the host shows";
+  if (value.size() != kCodeLength) return why;
+  std::string code;
+  for (const char c : value) {
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (kCodeAlphabet.find(upper) == std::string_view::npos) return why;
+    code += upper;
+  }
+  line.code = code;
+  return "";
+}
+
+// The argument after --host is its value when it reads as one: a port, an address in
+// brackets, or an address with a colon. "--host S5" leaves S5 to the command tail.
+bool LooksLikeEndpoint(std::string_view arg) {
+  return !arg.empty() && ((arg[0] >= '0' && arg[0] <= '9') || arg[0] == '[' ||
+                          (arg.find(':') != std::string_view::npos && !arg.starts_with("--")));
+}
+
+// What a name or numeric address of a network may hold: it goes to the resolver only.
+bool IsAddress(std::string_view address) {
+  return std::all_of(address.begin(), address.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_' || c == ':' || c == '%';
+  });
+}
+
+static_assert(kDefaultPort == 21994, "the help of --host names the default port");
+
 constexpr Option kOptions[] = {
     {"--help", "", "show the options and exit", Switch<&CommandLine::help>},
     {"--version", "", "show the version and exit", Switch<&CommandLine::version>},
@@ -78,6 +121,12 @@ constexpr Option kOptions[] = {
     {"--computer", "SIDE", "the computer plays the left or the right gun, or both", ComputerSides},
     {"--level", "N", "the computer's skill: 1 a beginner, 2 (the default), 3 the best",
      Whole<&CommandLine::level, 1, 3>},
+    {"--host", "[ADDRESS:][PORT]",
+     "play a friend over the network: wait for one on PORT (by default 21994; 0 takes any "
+     "free port), on every address unless ADDRESS is given; shows the code to join with",
+     HostAt, LooksLikeEndpoint},
+    {"--join", "HOST[:PORT]", "join the network game of a friend who runs --host", JoinAt},
+    {"--code", "CODE", "the code the host shows, to --join its game", Code},
 };
 
 const Option* Find(std::string_view name) {
@@ -161,7 +210,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       error = "option " + arg + " takes no value";
       return std::nullopt;
     }
-    if (!option->value.empty() && !value) {
+    if (!option->value.empty() && !value && option->takesNext) {
+      if (i + 1 < args.size() && option->takesNext(args[i + 1])) value = args[++i];
+    } else if (!option->value.empty() && !value) {
       if (i + 1 == args.size()) {
         error = "option " + arg + " needs a value";
         return std::nullopt;
@@ -169,7 +220,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       value = args[++i];
     }
     if (const std::string why = option->store(line, value.value_or("")); !why.empty()) {
-      error = arg + " " + Quoted(*value) + ": " + why;
+      error = arg + " " + Quoted(value.value_or("")) + ": " + why;
       return std::nullopt;
     }
   }
@@ -178,14 +229,69 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     error = "--level sets the computer's skill: give --computer too";
     return std::nullopt;
   }
+  const bool network = line.host || line.join;
   if (!line.replay.empty() &&
-      (line.seed || line.clock || line.keys || haveTail || !line.computer.empty())) {
+      (line.seed || line.clock || line.keys || haveTail || !line.computer.empty() || network)) {
     error =
-        "--replay plays a recorded series: it takes no --seed, --clock, --keys, --computer or "
-        "speed";
+        "--replay plays a recorded series: it takes no --seed, --clock, --keys, --computer, "
+        "--host, --join or speed";
     return std::nullopt;
   }
+  if (line.host && line.join) {
+    error = "--host and --join: a program either hosts a network game or joins one";
+  } else if (network && !line.computer.empty()) {
+    error = "--computer plays at one keyboard: a network game is for two people";
+  } else if (line.join && (line.seed || line.clock || haveTail)) {
+    error = "--join plays the host's series: it takes no --seed, --clock or speed";
+  } else if (line.join && line.code.empty()) {
+    error = "--join needs the code the host shows: give --code too";
+  } else if (!line.join && !line.code.empty()) {
+    error = "--code is the code to join with: give --join too";
+  }
+  if (!error.empty()) return std::nullopt;
   return line;
+}
+
+std::optional<Endpoint> ParseEndpoint(std::string_view text, bool forHost, std::string& why) {
+  why = forHost ? "give [ADDRESS:][PORT], a port from 0 to 65535"
+                : "give HOST[:PORT], a port from 1 to 65535";
+  Endpoint endpoint;
+  std::string_view address;
+  std::string_view port;
+  if (text.starts_with('[')) {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    address = text.substr(1, close - 1);
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty() && rest[0] != ':') return std::nullopt;
+    if (!rest.empty()) port = rest.substr(1);
+    if (address.empty()) return std::nullopt;
+  } else if (const auto colon = text.rfind(':'); colon == std::string_view::npos) {
+    (forHost ? port : address) = text;
+  } else if (text.find(':') == colon) {
+    address = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  } else if (forHost) {
+    why = "write an IPv6 address in brackets, as [::1]:PORT";
+    return std::nullopt;
+  } else {
+    address = text;  // an IPv6 address without a port
+  }
+  if (!IsAddress(address) || (!forHost && address.empty())) return std::nullopt;
+  endpoint.address = address;
+  if (!port.empty()) {
+    const auto number = WholeNumber<std::uint16_t>(port, forHost ? 0 : 1, 65535);
+    if (!number) return std::nullopt;
+    endpoint.port = *number;
+  }
+  why.clear();
+  return endpoint;
+}
+
+std::string FormatEndpoint(const Endpoint& endpoint) {
+  const bool ipv6 = endpoint.address.find(':') != std::string::npos;
+  return (ipv6 ? "[" + endpoint.address + "]" : endpoint.address) + ":" +
+         std::to_string(endpoint.port);
 }
 
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line) {

@@ -7,7 +7,7 @@ std::optional<KeyFeeder::Key> KeyFeeder::Next() {
     const ComputerKey key = computer_->NextKey(state);
     return Key{key.key, true, key.thinkNs};
   }
-  if (Done()) return std::nullopt;
+  if (Done() || !PersonAnswers()) return std::nullopt;
   return Key{script_[next_++]};
 }
 

@@ -13,6 +13,7 @@
 
 #include "audio.h"
 #include "hosting/key_feeder.h"
+#include "hosting/partner.h"
 #include "hosting/stop_signal.h"
 #include "input.h"
 #include "machine/key_codes.h"
@@ -68,7 +69,8 @@ struct SdlHost::Impl {
       : options(std::move(given)),
         video({options.scale, options.fullscreen, options.integerScale}),
         feeder(std::move(options.keys)),
-        snapshots(options.snapshotDir, options.screenshotPath) {
+        snapshots(options.snapshotDir, options.screenshotPath),
+        partner(feeder.partner()) {
     realKeys = feeder.Done();
   }
 
@@ -92,12 +94,20 @@ struct SdlHost::Impl {
   std::string title = kWindowTitle;
   std::atomic<bool> realKeys{true};
   std::atomic<bool> computerAnswers{false};
+  // In a network game: whether the person answers this wait, and whether his keys go to
+  // the host (at the guest's own waits) instead of the keyboard buffer.
+  std::atomic<bool> personAnswers{true};
+  std::atomic<bool> keysGoOver{false};
 
   // The game's thread only.
   std::uint64_t publishedVersion = ~0ULL;
   std::int64_t lastPublish = -kPublishIntervalNs;
   KeyFeeder feeder;
   Snapshots snapshots;
+  std::string baseTitle = kWindowTitle;  // the title when no scripted key is named in it
+
+  // The other machine in a network game, set once before the game's thread starts.
+  Partner* partner = nullptr;
 
   // The main thread only.
   std::int64_t lastPresent = -1'000'000'000;
@@ -133,20 +143,42 @@ struct SdlHost::Impl {
     input.Ring();
   }
 
+  // Game thread: the title after the game's name, unless it says so already.
+  void SetBaseTitle(const std::string& status) {
+    const std::string title = std::string(kWindowTitle) + (status.empty() ? "" : " - " + status);
+    if (title == baseTitle) return;
+    baseTitle = title;
+    ShowTitle(title);
+  }
+
+  // Whether the game's thread must stop waiting: the window closes or the connection failed.
+  bool Interrupted() const { return quit || (partner && partner->Failed()); }
+  // Game thread, after a wait: ends the game when it was interrupted.
+  void EndIfInterrupted() const {
+    if (quit) throw ProgramExit(kExitNormal);
+    if (partner) partner->Check();
+  }
+
   // Game thread: sleeps until the deadline or until the program is to end.
   void SleepOrQuit(std::int64_t deadline) {
     std::unique_lock lock(mutex);
     // A deadline already passed costs no call into the kernel.
     if (deadline > Now()) {
-      wake.wait_until(lock, start + std::chrono::nanoseconds(deadline), [this] { return quit; });
+      wake.wait_until(lock, start + std::chrono::nanoseconds(deadline),
+                      [this] { return Interrupted(); });
     }
-    if (quit) throw ProgramExit(kExitNormal);
+    EndIfInterrupted();
   }
 
-  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act.
+  // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act;
+  // in a network game, only at the person's own waits.
   void Type(const KeyPress& key) {
-    if (!realKeys) return;
+    if (!realKeys || !personAnswers) return;
     if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
+    if (keysGoOver) {
+      partner->Press(key);
+      return;
+    }
     Keyboard().Push(key);
     std::lock_guard lock(mutex);
     wake.notify_all();
@@ -202,10 +234,27 @@ void DisplayLost() {
 
 }  // namespace
 
-SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  if (impl_->partner) {
+    impl_->partner->SetWake([impl = impl_.get()] {
+      std::lock_guard lock(impl->mutex);
+      impl->wake.notify_all();
+    });
+  }
+}
 
 SdlHost::~SdlHost() {
   stopOpenGame = nullptr;
+  if (impl_->partner) impl_->partner->SetWake({});
+}
+
+void SdlHost::SetStatus(const std::string& text) {
+  impl_->ShowTitle(std::string(kWindowTitle) + " - " + text);
+}
+
+bool SdlHost::Closing() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->quit;
 }
 
 std::string SdlHost::Open() {
@@ -254,7 +303,8 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.input.Ring();
   });
 
-  for (bool running = true; running && !StopRequested();) {
+  bool running = true;  // until the window is closed
+  while (running && !StopRequested()) {
     bool pending = false;
     {
       std::lock_guard lock(impl.mutex);
@@ -297,6 +347,20 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
   thread.join();
   impl.audio.Pause();
   if (!message.empty()) std::cerr << message << "\n";
+  if (impl.partner && status != kExitNormal && running && !StopRequested()) {
+    // The window stays, saying why, until the person has seen it: a key, the window closed
+    // or a stop signal.
+    constexpr std::string_view kPrefix = "moonbarr: ";
+    impl.video.SetTitle(std::string(kWindowTitle) + " - " +
+                        (message.starts_with(kPrefix) ? message.substr(kPrefix.size()) : message));
+    while (running && !StopRequested()) {
+      impl.input.Wait(kIdleWaitMs);
+      SDL_Event event;
+      while (running && impl.input.Next(event)) {
+        running = event.type != SDL_KEYDOWN && impl.HandleEvent(event);
+      }
+    }
+  }
   if (status == kExitNormal) {
     const std::string error = impl.snapshots.SaveScreenshot();
     if (!error.empty()) {
@@ -322,9 +386,16 @@ void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
   impl.snapshots.KeyWait();
+  if (impl.partner) {
+    impl.partner->KeyWaitBegins();
+    impl.SetBaseTitle(TurnTitle(impl.partner->seat(), state));
+  }
   impl.computerAnswers = impl.feeder.ComputerAnswers();
+  impl.personAnswers = impl.feeder.PersonAnswers();
+  const bool comesOver = impl.feeder.KeyComesOver();
+  impl.keysGoOver = comesOver && impl.personAnswers;
   const auto key = impl.feeder.Next();
-  const auto typed = [&impl] { return impl.quit || !Keyboard().Empty(); };
+  const auto typed = [&impl] { return impl.Interrupted() || !Keyboard().Empty(); };
   if (key && key->fromComputer) {
     // Typed when a person would have, unless the person's Esc or F1 comes first.
     std::unique_lock lock(impl.mutex);
@@ -335,16 +406,28 @@ void SdlHost::WaitForKey() {
     return;
   }
   if (key) {
-    impl.ShowTitle(std::string(kWindowTitle) + " - key: " + KeyName(key->key));
+    impl.ShowTitle(impl.baseTitle + " - key: " + KeyName(key->key));
     impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
-    impl.ShowTitle(kWindowTitle);
+    impl.ShowTitle(impl.baseTitle);
     impl.realKeys = impl.feeder.Done();
-    Keyboard().Push(key->key);
-    return;
+    if (!comesOver) {
+      Keyboard().Push(key->key);
+      return;
+    }
+    impl.partner->Press(key->key);
   }
   std::unique_lock lock(impl.mutex);
+  if (comesOver) {
+    // The key comes from the other machine; the guest's own keys go to the host meanwhile.
+    std::optional<KeyPress> over;
+    impl.wake.wait(lock, [&] { return impl.quit || (over = impl.partner->Take()); });
+    impl.keysGoOver = false;
+    if (impl.quit) throw ProgramExit(kExitNormal);
+    Keyboard().Push(*over);
+    return;
+  }
   impl.wake.wait(lock, typed);
-  if (impl.quit) throw ProgramExit(kExitNormal);
+  impl.EndIfInterrupted();
 }
 
 void SdlHost::ToneScheduled(const ToneEvent& tone) {

@@ -1,15 +1,21 @@
 // The window host under SDL's offscreen video driver and disk audio driver.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "flow/run_game.h"
+#include "hosting/partner.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -61,6 +67,67 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   EXPECT_NEAR(crossings, 18, 2);  // 18 ms of 1000 Hz
   std::filesystem::remove(soundFile);
   std::filesystem::remove(shot);
+}
+
+// The guest of a network game whose connection fails after a while.
+class FailingGuest : public Partner {
+ public:
+  Seat seat() const override { return Seat::Host; }
+  void SetWake(std::function<void()> wake) override {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+  }
+  void KeyWaitBegins() override { Check(); }
+  void Press(KeyPress) override {}
+  std::optional<KeyPress> Take() override {
+    Check();
+    return std::nullopt;
+  }
+  bool Failed() const override { return failed_; }
+  void Check() const override {
+    if (failed_)
+      throw ProgramExit(kExitCannotRun, "moonbarr: the connection to the guest was lost");
+  }
+  void Fail() {
+    failed_ = true;
+    std::lock_guard lock(mutex_);
+    if (wake_) wake_();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::function<void()> wake_;
+  std::atomic<bool> failed_{false};
+};
+
+TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  FailingGuest guest;
+  SdlOptions options;
+  options.mute = true;
+  options.keys = KeyFeeder({}, std::nullopt, &guest);
+  SdlHost host(std::move(options));
+  ASSERT_EQ(host.Open(), "");
+  const auto start = std::chrono::steady_clock::now();
+  // The host waits for its own player's speed when the connection fails; the window is
+  // closed a second later.
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    guest.Fail();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  testing::internal::CaptureStderr();
+  RunConfig config;
+  config.seed = 5;
+  const int status = host.Run([&] { return RunGame(host, config); });
+  const std::string errors = testing::internal::GetCapturedStderr();
+  other.join();
+  EXPECT_EQ(status, kExitCannotRun);
+  EXPECT_EQ(errors, "moonbarr: the connection to the guest was lost\n");
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
 }
 
 TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {

@@ -175,6 +175,115 @@ lines=$(wc -l <"$WORK/sound.err")
 [[ $lines -eq 0 || ($lines -eq 1 && $(cat "$WORK/sound.err") == "moonbarr: no sound: "*) ]] ||
   fail "sound: standard error holds more than the program's own line: $(cat "$WORK/sound.err")"
 
+# A network game between two windows on this display. Each window takes only its own
+# player's keys, its title says whose turn it is, and both pass through the same
+# pictures at every key wait and take the same keys.
+title() { xdotool getwindowname "$1"; }
+wait_for_title() {  # WINDOW TEXT
+  for _ in $(seq 100); do
+    [[ $(title "$1") == *"$2"* ]] && return
+    sleep 0.1
+  done
+  echo "the title \"$(title "$1")\" does not say \"$2\"" >&2
+  exit 1
+}
+# Starts a host on any free port; sets port, code, host_pid and host_window.
+start_host() {
+  "$MOONBARR" --host 127.0.0.1:0 --scale 1 --mute "$@" >"$WORK/host.out" &
+  host_pid=$!
+  for _ in $(seq 100); do
+    grep -q "code" "$WORK/host.out" && break
+    sleep 0.1
+  done
+  port=$(sed -n "s/^waiting for a player on port \([0-9]*\), code .*/\1/p" "$WORK/host.out")
+  code=$(sed -n "s/^waiting for a player on port [0-9]*, code //p" "$WORK/host.out")
+  [[ -n $port && -n $code ]] || { echo "the host did not say where it waits" >&2; exit 1; }
+  for _ in $(seq 100); do
+    host_window=$(xdotool search --name "waiting for a player on port $port, code $code" |
+                  head -n 1) && [[ -n $host_window ]] && return
+    sleep 0.1
+  done
+  echo "the host's window does not show the code" >&2
+  exit 1
+}
+type_in() {  # WINDOW KEY...
+  xdotool windowfocus --sync "$1"
+  sleep 0.3
+  xdotool key "${@:2}"
+}
+# Returns once the program has taken that many keys and begun its next key wait: it has
+# one snapshot more.
+at_key_wait() {  # SNAPSHOTS RECORD KEYS
+  for _ in $(seq 100); do
+    (( $(grep -c "^keys" "$2") == $3 && $(ls "$1" 2>/dev/null | wc -l) > $3 )) && return
+    sleep 0.1
+  done
+  echo "no key wait began in $1" >&2
+  exit 1
+}
+ends_with() {  # PID STATUS WHAT
+  status=0
+  wait "$1" || status=$?
+  [[ $status -eq $2 ]] || { echo "$3 ended with $status" >&2; exit 1; }
+}
+
+start_host --seed 1 --record "$WORK/host.txt" --snapshots "$WORK/host"
+"$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute --record "$WORK/guest.txt" \
+            --snapshots "$WORK/guest" &
+guest_pid=$!
+wait_for_title "$host_window" "your turn - you play the left gun"
+for _ in $(seq 100); do
+  guest_window=$(xdotool search --name "you play the right gun" | head -n 1) &&
+    [[ -n $guest_window ]] && break
+  sleep 0.1
+done
+wait_for_title "$guest_window" "the host's turn - you play the right gun"
+# The speed is the host's to give; the guest's 5 does nothing.
+type_in "$guest_window" 5
+sleep 0.5
+type_in "$host_window" 5
+# With seed 1 the left gun shoots first: the host's shot, then the guest's, while the
+# host's Left in the guest's turn does nothing.
+at_key_wait "$WORK/host" "$WORK/host.txt" 1
+type_in "$host_window" Right Return
+wait_for_title "$guest_window" "your turn"
+wait_for_title "$host_window" "the guest's turn"
+type_in "$host_window" Left
+type_in "$guest_window" Left Return
+wait_for_title "$host_window" "your turn"
+# Esc ends the series; each program ends on its own player's key.
+type_in "$host_window" Escape
+at_key_wait "$WORK/host" "$WORK/host.txt" 6
+type_in "$host_window" space
+ends_with "$host_pid" 0 "the host"
+at_key_wait "$WORK/guest" "$WORK/guest.txt" 6
+type_in "$guest_window" space
+ends_with "$guest_pid" 0 "the guest"
+taken=$(grep "^keys" "$WORK/host.txt" | tr "\n" " ")
+[[ $taken == "keys 5 keys right keys enter keys left keys enter keys esc keys space " ]] ||
+  { echo "the host took other keys: $taken" >&2; exit 1; }
+cmp "$WORK/host.txt" "$WORK/guest.txt" || { echo "the guest took other keys" >&2; exit 1; }
+diff -r "$WORK/host" "$WORK/guest" >/dev/null ||
+  { echo "the windows showed other pictures at a key wait" >&2; exit 1; }
+
+# A host closed while it waits ends normally; a guest that then finds no host says why in
+# its title until a key is pressed, and ends with status 1.
+start_host
+kill -TERM "$host_pid"
+ends_with "$host_pid" 0 "the host closed while waiting"
+"$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute 2>"$WORK/refused.txt" &
+guest_pid=$!
+refused="cannot connect to 127.0.0.1:$port: Connection refused"
+for _ in $(seq 100); do
+  guest_window=$(xdotool search --name "$refused" | head -n 1) && [[ -n $guest_window ]] && break
+  sleep 0.1
+done
+[[ -n $guest_window ]] || { echo "no window says: $refused" >&2; exit 1; }
+type_in "$guest_window" space
+ends_with "$guest_pid" 1 "the guest without a host"
+[[ $(cat "$WORK/refused.txt") == "moonbarr: $refused" ]] ||
+  { echo "the guest said: $(cat "$WORK/refused.txt")" >&2; exit 1; }
+
 # The display lost during a flight: status 1, one line, and the record file has every key
 # the game took, so that it replays.
 start_game lost --seed 1 --mute --record "$WORK/lost.replay" S1
@@ -192,4 +301,5 @@ status=0
 [[ $status -eq 3 ]] || fail "lost: the record file replays with status $status"
 
 echo "the window matches the headless picture in every size; the computer played its turn;" \
+  "every key click was heard; the network game kept both windows alike;" \
   "every way out ended as it should"

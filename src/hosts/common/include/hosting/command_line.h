@@ -2,6 +2,7 @@
 // manual page: an option is added with its entry in the table and its field here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,22 @@
 #include "machine/civil_time.h"
 
 namespace moonbarr {
+
+// The port a network game uses when none is given.
+inline constexpr std::uint16_t kDefaultPort = 21994;
+
+// Where a network game listens or connects: an address (a name, an IPv4 address or an IPv6
+// one) and a port. An empty address listens on every address of this machine.
+struct Endpoint {
+  std::string address;
+  std::uint16_t port = kDefaultPort;
+  bool operator==(const Endpoint&) const = default;
+};
+
+// The code that lets a guest join: six characters of kCodeAlphabet, which has no letter that
+// looks like a digit.
+inline constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+inline constexpr std::size_t kCodeLength = 6;
 
 struct CommandLine {
   bool help = false;
@@ -29,9 +46,12 @@ struct CommandLine {
   std::optional<std::string> keys;
   std::string snapshots;
   std::string screenshot;
-  std::string computer;      // the guns the computer plays: left, right or both; or none
-  std::optional<int> level;  // the computer's skill, 1..3
-  std::string tail;          // the arguments that are not options, joined with single blanks
+  std::string computer;          // the guns the computer plays: left, right or both; or none
+  std::optional<int> level;      // the computer's skill, 1..3
+  std::optional<Endpoint> host;  // play a guest over the network, listening here
+  std::optional<Endpoint> join;  // join the game of a host over the network
+  std::string code;              // the host's code, in capitals, to join with
+  std::string tail;              // the arguments that are not options, joined with single blanks
 };
 
 struct Option {
@@ -41,6 +61,8 @@ struct Option {
   // Stores the value in the command line (a switch is given an empty one); returns an empty
   // string, or why the value is wrong.
   std::string (*store)(CommandLine& line, const std::string& value);
+  // For an option whose value may be left out: whether the next argument is its value.
+  bool (*takesNext)(std::string_view arg) = nullptr;
 };
 
 // Every option, in the order of the help.
@@ -64,6 +86,13 @@ std::string TailError(std::string_view tail);
 // The computer's level at each gun the command line gives it, or nothing when people play
 // both guns.
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line);
+
+// How an endpoint is written on the command line: for a host [ADDRESS:][PORT], where a port
+// alone may be 0 (any free port); to join HOST[:PORT]. An IPv6 address with a port is
+// written in brackets, [::1]:21994. On a malformed one returns nothing and says why.
+std::optional<Endpoint> ParseEndpoint(std::string_view text, bool forHost, std::string& why);
+// An endpoint as ParseEndpoint reads it back, for a person to read: HOST:PORT, [::1]:PORT.
+std::string FormatEndpoint(const Endpoint& endpoint);
 
 // The text of --help, within 80 columns.
 std::string UsageText();

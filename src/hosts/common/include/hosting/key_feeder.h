@@ -1,6 +1,8 @@
 // The keys a run types by itself, one at each key wait: the computer's keys at the waits it
 // answers, and for the person at the keyboard a key script (--keys) or a recorded series
-// (--replay). Every host takes its typed keys from here.
+// (--replay). In a network game it also knows the player at the other machine: the script
+// types only at the waits of this machine's person. Every host takes its typed keys from
+// here.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "computer/computer.h"
+#include "hosting/partner.h"
 #include "machine/keyboard_buffer.h"
 
 namespace moonbarr {
@@ -16,8 +19,10 @@ namespace moonbarr {
 class KeyFeeder {
  public:
   KeyFeeder() = default;
-  explicit KeyFeeder(std::vector<KeyPress> script, std::optional<Computer> computer = {})
-      : script_(std::move(script)), computer_(std::move(computer)) {}
+  // The partner, when given, must outlive the feeder's use.
+  explicit KeyFeeder(std::vector<KeyPress> script, std::optional<Computer> computer = {},
+                     Partner* partner = nullptr)
+      : script_(std::move(script)), computer_(std::move(computer)), partner_(partner) {}
 
   struct Key {
     KeyPress key;
@@ -25,18 +30,27 @@ class KeyFeeder {
     std::int64_t thinkNs = 0;  // how long a person would take to type it (the computer's)
   };
   // The key to type at the key wait the game is at: the computer's where it answers,
-  // otherwise the script's next while the script lasts.
+  // otherwise the script's next while the script lasts; nothing where the player at the
+  // other machine answers.
   std::optional<Key> Next();
   // Whether the computer answers the key wait the game is at.
   bool ComputerAnswers() const;
+  // Whether this machine's person answers it (alone, always).
+  bool PersonAnswers() const { return SeatAnswers(seat(), state); }
+  // Whether the key the game takes there comes from the other machine.
+  bool KeyComesOver() const { return moonbarr::KeyComesOver(seat(), state); }
   // True once every scripted key is typed (at once when there are none): from then on the
   // person's own keys count.
   bool Done() const { return next_ == script_.size(); }
+
+  Partner* partner() const { return partner_; }
+  Seat seat() const { return partner_ ? partner_->seat() : Seat::Alone; }
 
  private:
   std::vector<KeyPress> script_;
   std::size_t next_ = 0;
   std::optional<Computer> computer_;
+  Partner* partner_ = nullptr;
 };
 
 }  // namespace moonbarr

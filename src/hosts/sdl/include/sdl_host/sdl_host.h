@@ -25,7 +25,10 @@ struct SdlOptions {
   std::optional<int> scale;   // window size as a multiple of 640 x 480
   bool integerScale = false;  // the picture at a whole multiple of 640 x 480 only
   // Scripted keys, each named in the title first, and the computer's, paced like a
-  // person's; while the computer aims, a person's Esc and F1 still count.
+  // person's; while the computer aims, a person's Esc and F1 still count. In a network
+  // game the person's keys count only at his own waits, and the title says whose turn it
+  // is; a failed connection keeps the window, with the reason in its title, until it is
+  // closed or a key is pressed.
   KeyFeeder keys;
   std::string snapshotDir;     // a PNG at each key wait, when given
   std::string screenshotPath;  // the last key wait's picture, at the end, when given
@@ -44,6 +47,11 @@ class SdlHost : public Host, public ToneSink {
   // Runs the game on a thread of its own until it ends, the window is closed or a stop
   // signal comes; returns the exit status.
   int Run(const std::function<GameEnd()>& game);
+  // What the title says after the game's name until the first key wait ("connecting ...").
+  // Any thread.
+  void SetStatus(const std::string& text);
+  // Whether the window has been closed (or Ctrl+C or SIGTERM came). Any thread.
+  bool Closing() const;
 
   std::int64_t Now() override;
   void SleepUntil(std::int64_t deadline) override;

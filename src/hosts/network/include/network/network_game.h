@@ -1,0 +1,107 @@
+// One series played by two machines over TCP. The host's game is the authority: its
+// keyboard takes its own person's keys and, at the guest's waits, the guest's; every key
+// its game takes goes to the guest, whose game takes exactly those keys in order. Only the
+// series' header and keys cross the connection, which is watched: a peer that goes away,
+// falls silent or says something outside the protocol fails it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "hosting/partner.h"
+#include "machine/civil_time.h"
+#include "network/connection.h"
+#include "network/protocol.h"
+
+namespace moonbarr {
+
+// What the host sends before the first key: the series' seed, start clock and command
+// tail, as a record file's header holds them.
+struct SeriesHeader {
+  std::uint32_t seed = 0;
+  CivilTime clock;
+  std::string tail;
+};
+
+// Why a command tail cannot be sent in a line, or an empty string.
+std::string TailTooLongToSend(const std::string& tail);
+
+class NetworkGame final : public Partner {
+ public:
+  // Not yet connected: Host or Join connects it before the game begins.
+  explicit NetworkGame(Seat seat);
+  ~NetworkGame() override;
+  NetworkGame(const NetworkGame&) = delete;
+  NetworkGame& operator=(const NetworkGame&) = delete;
+
+  // The host: waits for one guest, which must greet in this protocol and behaviour and give
+  // the code, and sends it the header. Returns false when stop says so (error empty) or
+  // when the one guest does not join (error says why, in one line).
+  bool Host(Listener& listener, const std::string& code, const SeriesHeader& header,
+            const StopCheck& stop, std::string& error);
+  // The guest: connects, greets, gives the code and reads the header.
+  bool Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
+            SeriesHeader& header, std::string& error);
+
+  Seat seat() const override { return seat_; }
+  void SetWake(std::function<void()> wake) override;
+  void KeyWaitBegins() override;
+  void Press(KeyPress key) override;
+  std::optional<KeyPress> Take() override;
+  bool Failed() const override;
+  void Check() const override;
+
+  // The host sends each key its game takes to the guest, but the farewell's: each program
+  // ends on its own player's key. (The key observer's part; nothing at the guest.)
+  void KeyTaken(KeyPress key);
+  // This machine's game has ended with the status: at the end of the series it says bye;
+  // before it, why it leaves. Then the connection closes.
+  void Finish(int status);
+
+  // What crossed the connection, each way.
+  std::uint64_t bytesSent() const { return connection_ ? connection_->bytesSent() : 0; }
+  std::uint64_t bytesReceived() const { return connection_ ? connection_->bytesReceived() : 0; }
+
+ private:
+  // Reads the next line of the greeting and header within kSilenceNs; it must be of the
+  // kind. Otherwise sets error (empty when stop said so) and, where the protocol is
+  // broken, closes with the reason.
+  bool Expect(Message::Kind kind, Message& message, const std::string& who, const StopCheck& stop,
+              std::string& error);
+  // Whether the other side greets as this one does; if not, closes and says so.
+  bool SameGreeting(const Message& greeting, const std::string& who, std::string& error);
+  bool Send(const Message& message);
+  // Closes for the reason, sent first, and fails with what the other side did.
+  void Refuse(const std::string& why, const std::string& did);
+  void Fail(const std::string& line);
+  // Tells the host that a key has come or the connection failed.
+  void Wake();
+  void ReadLoop();
+  // Takes one line of the game; false when no more lines are to be read.
+  bool Handle(const std::string& line);
+  // Stops the reader and closes the connection, once.
+  void Close();
+
+  const Seat seat_;
+  const std::string self_;  // "the host" or "the guest"
+  const std::string other_;
+  std::unique_ptr<Connection> connection_;
+  std::thread reader_;
+
+  mutable std::mutex mutex_;
+  std::deque<KeyPress> keys_;           // come over, not yet taken
+  bool otherDone_ = false;              // the other side said bye
+  std::optional<std::string> failure_;  // the line that says why the connection failed
+  bool closed_ = false;
+
+  std::mutex wakeMutex_;
+  std::function<void()> wake_;
+};
+
+}  // namespace moonbarr

@@ -1,0 +1,313 @@
+// Two real programs playing one series over the loopback address, and a real program against
+// a peer that breaks the protocol: every fault ends the program with its documented status
+// and line, and the peer hears why; nothing hangs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "hosting/partner.h"
+#include "machine/program_exit.h"
+#include "network/connection.h"
+#include "network/protocol.h"
+#include "support/files.h"
+#include "support/two_machines.h"
+
+namespace moonbarr {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest any program here may take; one that runs longer hangs.
+constexpr int kHangSeconds = 40;
+
+// The real program, which must end in time.
+class Program : public test::Program {
+ public:
+  using test::Program::Program;
+  int Wait() {
+    const auto status = test::Program::Wait(kHangSeconds);
+    EXPECT_TRUE(status) << "the program hangs";
+    return status.value_or(-1);
+  }
+  std::pair<std::uint16_t, std::string> PortAndCode() {
+    const auto where = test::Program::PortAndCode();
+    EXPECT_TRUE(where) << "the host did not say where it waits";
+    return where.value_or(std::pair<std::uint16_t, std::string>{});
+  }
+};
+
+using NetworkPlay = test::FolderTest;
+
+TEST_F(NetworkPlay, TwoProgramsPlayATenGameSeriesInLockstep) {
+  // A ten-game series at one keyboard, split into the keys of each machine's person: each
+  // script types at its own player's key waits, and both end on their own farewell key.
+  constexpr std::uint32_t kSeed = 15;
+  std::string oneKeyboard = "space 9 ";
+  for (int game = 1; game < 10; ++game) oneKeyboard += "enter*30 y ";
+  const auto split = test::SplitAtOneKeyboard(kSeed, oneKeyboard + "enter*30 space");
+  ASSERT_EQ(split.games, 10);
+  ASSERT_GT(split.guest.size(), 50U);
+
+  Program host({"--host", "127.0.0.1:0", "--seed", std::to_string(kSeed), "--keys",
+                test::ScriptOf(split.host), "--snapshots", In("host"), "--record", In("host.txt")},
+               In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  Program guest(
+      {"--join", "127.0.0.1:" + std::to_string(port), "--code", code, "--keys",
+       test::ScriptOf(split.guest), "--snapshots", In("guest"), "--record", In("guest.txt")},
+      In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
+  EXPECT_EQ(host.Wait(), 0) << host.Errors();
+  EXPECT_EQ(host.Errors() + guest.Errors(), "");
+
+  // The same picture at every key wait, the same keys taken, and a record that replays.
+  const auto pictures = test::FilesIn(In("host"));
+  EXPECT_EQ(pictures.size(), static_cast<std::size_t>(split.keyWaits));
+  EXPECT_TRUE(test::FilesIn(In("guest")) == pictures);
+  EXPECT_EQ(test::ReadFile(In("guest.txt")), test::ReadFile(In("host.txt")));
+  Program replay({"--replay", In("host.txt"), "--snapshots", In("replay")}, In("replay.err"));
+  EXPECT_EQ(replay.Wait(), 0) << replay.Errors();
+  EXPECT_TRUE(test::FilesIn(In("replay")) == pictures);
+}
+
+TEST_F(NetworkPlay, AWrongCodeEndsBothPrograms) {
+  // On every address: the guest's IPv4 connection reaches the host, which names it as such.
+  Program host({"--host", "0", "--keys", "5"}, In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  const std::string wrong = code == "AAAAAA" ? "BBBBBB" : "AAAAAA";
+  Program guest({"--join", "127.0.0.1:" + std::to_string(port), "--code", wrong}, In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 1);
+  EXPECT_EQ(guest.Errors(), "moonbarr: the host closed the connection: 'wrong code'\n");
+  EXPECT_EQ(host.Wait(), 1);
+  EXPECT_EQ(host.Errors(), "moonbarr: a player at 127.0.0.1 gave a wrong code\n");
+}
+
+TEST_F(NetworkPlay, OverIPv6APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
+  std::string error;
+  if (!Listener::Open({"::1", 0}, error)) GTEST_SKIP() << "no IPv6 here: " << error;
+  // The guest plays the host's speed from the command tail, and its script ends in its
+  // second turn: it leaves with status 3.
+  Program host({"--host", "[::1]:0", "--seed", "3", "--keys", "space enter*20", "S9"},
+               In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  Program guest({"--join", "[::1]:" + std::to_string(port), "--code", code, "--keys", "left",
+                 "--record", In("guest.txt")},
+                In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 3);
+  EXPECT_EQ(host.Wait(), 1);
+  EXPECT_EQ(host.Errors(),
+            "moonbarr: the guest closed the connection: 'the guest has used up its keys'\n");
+  const std::string record = test::ReadFile(In("guest.txt"));
+  EXPECT_NE(record.find("\nseed 3\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("\ntail S9\nkeys space\n"), std::string::npos) << record;
+}
+
+// A peer that plays the other side by hand, through the same connection the game uses.
+class Peer {
+ public:
+  explicit Peer(Descriptor socket) : connection_(std::make_unique<Connection>(std::move(socket))) {}
+  void Send(const std::string& line) { connection_->Send(line); }
+  // The next line, or nothing when the connection ends or nothing comes for the time.
+  std::optional<std::string> Next(int timeoutMs = 20'000) {
+    std::string line;
+    if (!connection_ || connection_->ReadLine(line, timeoutMs) != Connection::Read::kLine) {
+      return std::nullopt;
+    }
+    return line;
+  }
+  // Every line until the connection ends.
+  std::vector<std::string> Rest() {
+    std::vector<std::string> lines;
+    while (const auto line = Next()) lines.push_back(*line);
+    return lines;
+  }
+  // Goes away without a word.
+  void Close() { connection_.reset(); }
+
+ private:
+  std::unique_ptr<Connection> connection_;
+};
+
+// Waits of the peer give up once the program would count as hung.
+StopCheck UntilHung() {
+  const auto deadline = Clock::now() + std::chrono::seconds(kHangSeconds);
+  return [deadline] { return Clock::now() > deadline; };
+}
+
+struct Fault {
+  const char* name;
+  Seat program;          // where the real program sits; the peer takes the other seat
+  const char* greeting;  // the peer's greeting: nullptr the right one, "" none at all
+  // What the peer does once the header is through (or at once when its greeting is wrong).
+  std::function<void(Peer&, Program&)> act;
+  const char* says;  // the program's one line on standard error
+  int status = kExitCannotRun;
+  const char* peerHears = "";  // the last line the peer reads before the connection ends
+  bool silent = false;         // the program waits out the silence before it ends
+};
+
+void Nothing(Peer&, Program&) {}
+
+const std::string kOverlong(300, 'x');
+
+const Fault kFaults[] = {
+    {"WrongVersion", Seat::Host, "moonbarr-net 2 behaviour 1", Nothing,
+     "moonbarr: a player at 127.0.0.1 speaks 'moonbarr-net 2 behaviour 1', this game "
+     "moonbarr-net 1 behaviour 1",
+     kExitCannotRun, "close the host speaks moonbarr-net 1 behaviour 1"},
+    {"WrongBehaviour", Seat::Guest, "moonbarr-net 1 behaviour 2", Nothing,
+     "moonbarr: the host speaks 'moonbarr-net 1 behaviour 2', this game moonbarr-net 1 "
+     "behaviour 1",
+     kExitCannotRun, "close the guest speaks moonbarr-net 1 behaviour 1"},
+    {"GarbageFromTheGuest", Seat::Host, nullptr,
+     [](Peer& peer, Program&) { peer.Send("hello there"); },
+     "moonbarr: the guest sent a line that is not in the protocol: 'hello there'", kExitCannotRun,
+     "close a line that is not in the protocol"},
+    {"GarbageFromTheHost", Seat::Guest, nullptr,
+     [](Peer& peer, Program&) { peer.Send("keys 5\n\x1B[2J"); },
+     "moonbarr: the host sent a line with a control character: '\\x1B[2J'", kExitCannotRun,
+     "close a line with a control character"},
+    {"AKeyThatIsNone", Seat::Host, nullptr, [](Peer& peer, Program&) { peer.Send("press nokey"); },
+     "moonbarr: the guest sent a token that names no key: 'press nokey'", kExitCannotRun,
+     "close a token that names no key"},
+    {"AnOverlongLine", Seat::Guest, nullptr, [](Peer& peer, Program&) { peer.Send(kOverlong); },
+     "moonbarr: the host sent a line longer than 256 bytes", kExitCannotRun,
+     "close a line longer than 256 bytes"},
+    {"AnOverlongGreeting", Seat::Host, kOverlong.c_str(), Nothing,
+     "moonbarr: a player at 127.0.0.1 sent a line longer than 256 bytes", kExitCannotRun,
+     "close a line longer than 256 bytes"},
+    {"TheGuestClosesMidGame", Seat::Host, nullptr,
+     [](Peer& peer, Program&) {
+       while (const auto line = peer.Next()) {
+         if (*line == "keys enter") break;  // the host's first shot has left
+       }
+       peer.Close();
+     },
+     "moonbarr: the connection to the guest was lost"},
+    {"TheHostClosesMidGame", Seat::Guest, nullptr,
+     [](Peer& peer, Program&) {
+       peer.Send("keys 5");
+       peer.Send("keys enter");
+       peer.Close();
+     },
+     "moonbarr: the connection to the host was lost"},
+    {"TheHostLeaves", Seat::Guest, nullptr,
+     [](Peer& peer, Program&) { peer.Send("close the host left the game"); },
+     "moonbarr: the host closed the connection: 'the host left the game'"},
+    {"SigtermWhileWaitingForTheGuest", Seat::Host, nullptr,
+     [](Peer& peer, Program& program) {
+       while (const auto line = peer.Next()) {
+         if (*line == "keys enter") break;
+       }
+       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+       program.Signal(SIGTERM);
+     },
+     "", kExitNormal, "close the host left the game"},
+    {"ASilentGuest", Seat::Host, nullptr, Nothing,
+     "moonbarr: nothing heard from the guest for 15 s", kExitCannotRun,
+     "close nothing heard for 15 s", true},
+    {"ASilentHost", Seat::Guest, nullptr, Nothing, "moonbarr: nothing heard from the host for 15 s",
+     kExitCannotRun, "close nothing heard for 15 s", true},
+    {"ASilentPlayerThatConnected", Seat::Host, "", Nothing,
+     "moonbarr: a player at 127.0.0.1 said nothing for 15 s", kExitCannotRun,
+     "close nothing heard for 15 s", true},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+class NetworkFault : public test::FolderTest, public ::testing::WithParamInterface<Fault> {};
+
+// With seed 1 the left gun, the host's, shoots first.
+const std::vector<std::string> kHostArgs = {"--host", "127.0.0.1:0", "--seed",
+                                            "1",      "--keys",      "5 enter left left left"};
+const char* kGuestKeys = "enter enter enter";
+
+TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
+  const Fault& fault = GetParam();
+  std::optional<Program> program;
+  std::optional<Peer> peer;
+  std::string error;
+  const auto start = Clock::now();
+  if (fault.program == Seat::Host) {
+    std::vector<std::string> args = kHostArgs;
+    args.insert(args.end(), {"--record", In("record.txt"), "--snapshots", In("host")});
+    program.emplace(args, In("errors.txt"));
+    const auto [port, code] = program->PortAndCode();
+    auto socket = Connect({"127.0.0.1", port}, UntilHung(), error);
+    ASSERT_TRUE(socket) << error;
+    peer.emplace(std::move(*socket));
+    if (!fault.greeting || *fault.greeting) {
+      peer->Send(fault.greeting ? fault.greeting : Greeting());
+      peer->Send("code " + code);
+    }
+    if (!fault.greeting) {
+      for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
+        const auto line = peer->Next();
+        ASSERT_TRUE(line && line->starts_with(expected)) << expected;
+      }
+    }
+  } else {
+    auto listener = Listener::Open({"127.0.0.1", 0}, error);
+    ASSERT_TRUE(listener) << error;
+    program.emplace(
+        std::vector<std::string>{"--join", "127.0.0.1:" + std::to_string(listener->port()),
+                                 "--code", "ABCDEF", "--keys", kGuestKeys},
+        In("errors.txt"));
+    std::string who;
+    auto socket = listener->Accept(UntilHung(), who, error);
+    ASSERT_TRUE(socket) << error;
+    peer.emplace(std::move(*socket));
+    EXPECT_EQ(peer->Next(), Greeting());
+    EXPECT_EQ(peer->Next(), "code ABCDEF");
+    peer->Send(fault.greeting ? fault.greeting : Greeting());
+    if (!fault.greeting) {
+      for (const char* line : {"seed 1", "clock 1994-03-01T09:05:00", "tail "}) peer->Send(line);
+    }
+  }
+  const auto joined = Clock::now();
+  fault.act(*peer, *program);
+  const auto heard = peer->Rest();
+  EXPECT_EQ(program->Wait(), fault.status);
+  const std::string says = program->Errors();
+  EXPECT_EQ(says, *fault.says ? std::string(fault.says) + "\n" : "");
+  if (*fault.peerHears) {
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), fault.peerHears);
+  }
+  const auto waited = Clock::now() - joined;
+  if (fault.silent) {
+    // A silent peer is found within 15 s; a living one hears a ping every 5 s meanwhile.
+    EXPECT_GT(waited, std::chrono::seconds(14));
+    EXPECT_LT(waited, std::chrono::seconds(19));
+    if (fault.greeting == nullptr) {
+      EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
+    }
+  } else {
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  }
+  // The record is whole up to the last key taken and plays the same pictures again.
+  if (fault.program == Seat::Host && fault.greeting == nullptr) {
+    Program replay({"--replay", In("record.txt"), "--snapshots", In("replay")}, In("r.txt"));
+    EXPECT_EQ(replay.Wait(), kExitKeysUsedUp);
+    const auto pictures = test::FilesIn(In("host"));
+    auto replayed = test::FilesIn(In("replay"));
+    // The replay's last wait is the one its keys ran out at, which the program may not have
+    // reached.
+    replayed.resize(std::min(replayed.size(), pictures.size()));
+    EXPECT_TRUE(std::equal(replayed.begin(), replayed.end(), pictures.begin()));
+    EXPECT_GE(replayed.size() + 1, pictures.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NetworkFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace moonbarr
