@@ -2,7 +2,8 @@
 # Moonbarr's one entry point: installs what is missing, builds, and plays or tests. It works
 # from any folder; paths given to the game are taken from the folder it was called in.
 #   ./run.sh play [moonbarr options]   build the game alone, quietly, and start it
-#   ./run.sh test                      build everything and run every test
+#   ./run.sh web [PORT]                build the web page and serve it on 127.0.0.1
+#   ./run.sh test                      build everything (the web page too), run every test
 #   ./run.sh sanitize                  build and run every test under ASan and UBSan
 #   ./run.sh bench                     build and run the benchmarks
 #   ./run.sh package                   build the Debian package and check it with lintian
@@ -22,6 +23,11 @@ build() {  # build DIR [cmake options...]
   cmake --build "$root/$1" -j "$jobs"
 }
 
+# The game as a web page, with emscripten, into build-web/page.
+build_web() {
+  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web -j "$jobs")
+}
+
 command=${1:-}
 [[ $# -gt 0 ]] && shift
 case "$command" in
@@ -37,9 +43,18 @@ case "$command" in
     rm -f "$log"
     exec "$root/build/src/moonbarr" "$@"
     ;;
+  web)
+    "$root/scripts/install-deps.sh"
+    build_web
+    exec node "$root/scripts/serve-page.js" "$root/build-web/page" "${1:-8600}"
+    ;;
   test)
     "$root/scripts/install-deps.sh"
-    build build
+    build_web
+    build build -DMOONBARR_WEB_PAGE="$root/build-web/page"
+    # The unit tests as WebAssembly under node, then every test of the native build, the
+    # browser test among them.
+    (cd "$root" && ctest --preset web -j "$jobs")
     ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
     ;;
   sanitize)
@@ -65,7 +80,7 @@ case "$command" in
     "$root/scripts/build-deb.sh"
     ;;
   *)
-    sed -n '4,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

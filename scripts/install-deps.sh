@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and is missing. Running it
-# again changes nothing.
+# Installs whatever the build and the tests need and is missing: Debian packages with
+# apt-get, and the browser test's driver from the npm registry as package-lock.json pins it.
+# Running it again changes nothing.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config
@@ -17,23 +19,45 @@ packages=(
   # the install tree's test and the Debian package: the desktop's validators, debhelper,
   # lintian, and git to copy the tree
   desktop-file-utils appstream dpkg-dev debhelper lintian git
+  # the browser build and its tests: emscripten (with GoogleTest's sources for the unit
+  # tests as WebAssembly), node (with acorn for emscripten's tools) and Chromium
+  emscripten googletest nodejs node-acorn chromium
 )
+# Some node packages bring npm with them; Debian's keeps it apart.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  if ! { "${sudo[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" \
+      apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "Could not install: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
 
-echo "Installing: ${missing[*]}" >&2
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-if ! { "${sudo[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" \
-    apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "Could not install: ${missing[*]}" >&2
-  exit 1
+# The browser test's driver, exactly as package-lock.json has it. It drives the system's
+# Chromium and downloads no browser.
+installed() {
+  node -e '
+    const lock = require("./package-lock.json").packages;
+    const have = require("./node_modules/.package-lock.json").packages;
+    const same = (name) => !name || (have[name] || {}).integrity === lock[name].integrity;
+    process.exit(Object.keys(lock).every(same) ? 0 : 1);' 2>/dev/null
+}
+if ! installed; then
+  echo "Installing the browser test's node packages" >&2
+  if ! npm ci --no-audit --no-fund --loglevel=error >&2; then
+    echo "Could not install the node packages of package-lock.json" >&2
+    exit 1
+  fi
 fi

@@ -1,9 +1,6 @@
 // Reads the command line and runs the game in the chosen host.
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 
 #include "flow/run_game.h"
@@ -12,6 +9,7 @@
 #include "hosting/command_line.h"
 #include "hosting/file_clash.h"
 #include "hosting/key_feeder.h"
+#include "hosting/local_clock.h"
 #include "hosting/replay_file.h"
 #include "hosting/stop_signal.h"
 #include "machine/key_script.h"
@@ -45,26 +43,6 @@ int Show(const std::string& text) {
     return CannotRun(std::string("cannot write to standard output: ") + std::strerror(errno));
   }
   return kExitNormal;
-}
-
-CivilTime LocalClock() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  CivilTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = std::min(local.tm_sec, 59);
-  t.microsecond = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
-      1'000'000);
-  // DOS keeps dates from 1980 to 2099.
-  t.year = std::clamp(t.year, 1980, 2099);
-  return t;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Numbers and text output on both screens.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "machine/decimal.h"
 #include "machine/font.h"
 #include "machine/program_exit.h"
 #include "machine/text_services.h"
@@ -101,14 +101,6 @@ void PrintWithNewRowRule(std::string_view s) {
   const int room = kColumns - TheMachine().column + 1;
   if (static_cast<int>(s.size()) > room && s.size() <= kColumns) NewRow();
   PrintCharacters(s);
-}
-
-// The shortest decimal text of |v| that reads back as v, in fixed notation.
-std::string DecimalDigits(double v) {
-  char buffer[400];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v), std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
 }
 
 // Cuts the decimal text to the given number of decimals, raising the last digit kept
@@ -216,7 +208,7 @@ void PrintUsing(std::string_view format, double v) {
   }
   std::string whole;
   std::string fraction;
-  RoundDecimalHalfUp(DecimalDigits(v), decimals, whole, fraction);
+  RoundDecimalHalfUp(ShortestFixed(std::fabs(v)), decimals, whole, fraction);
   const bool negative = v < 0 && (whole + fraction).find_first_not_of('0') != std::string::npos;
   if (whole.empty() && wholePositions > 0) whole = "0";
   std::string number = (negative ? "-" : "") + whole;

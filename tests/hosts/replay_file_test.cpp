@@ -81,11 +81,14 @@ TEST_F(ReplayFile, FilesFromOtherEditorsAndOlderRecordersAreRead) {
   };
   for (const std::string& text : versions) {
     std::string error;
-    const auto replay = ReadReplayFile(Write(text), error);
-    ASSERT_TRUE(replay) << text << error;
-    EXPECT_EQ(replay->seed, 7U);
-    EXPECT_EQ(replay->tail, "S5");
-    EXPECT_EQ(replay->keys, (std::vector<KeyPress>{{'5', 0}, {27, 0}, {27, 0}}));
+    // As a file, and as the text of a file dropped on the web page.
+    for (const auto& replay : {ReadReplayFile(Write(text), error),
+                               ReadReplayText(text, "dropped.replay", error)}) {
+      ASSERT_TRUE(replay) << text << error;
+      EXPECT_EQ(replay->seed, 7U);
+      EXPECT_EQ(replay->tail, "S5");
+      EXPECT_EQ(replay->keys, (std::vector<KeyPress>{{'5', 0}, {27, 0}, {27, 0}}));
+    }
   }
 }
 
@@ -127,6 +130,10 @@ TEST_F(ReplayFile, MalformedFilesSayWhatIsWrong) {
     EXPECT_NE(error.find(why), std::string::npos) << error.substr(0, 200);
     EXPECT_TRUE(error.starts_with(Quoted(path))) << error.substr(0, 200);
     EXPECT_LT(error.size(), path.size() + 152) << error.substr(0, 200);
+    // The text of the same file, dropped on the web page, is refused alike, by its name.
+    std::string textError;
+    EXPECT_FALSE(ReadReplayText(text, "dropped.replay", textError));
+    EXPECT_EQ(textError, "'dropped.replay'" + error.substr(Quoted(path).size()));
   }
 }
 

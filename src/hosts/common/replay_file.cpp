@@ -21,25 +21,49 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads a file one line at a time, within the replay file's bounds.
+// Where a replay's bytes come from: a file...
+class FileBytes {
+ public:
+  explicit FileBytes(std::FILE* file) : file_(file) {}
+  int Next() { return getc_unlocked(file_); }
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  std::FILE* file_;
+};
+
+// ...or a text in memory (a file dropped on the web page).
+class TextBytes {
+ public:
+  explicit TextBytes(std::string_view text) : text_(text) {}
+  int Next() { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_++]) : EOF; }
+  bool Failed() const { return false; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// Reads one line at a time, within the replay file's bounds.
+template <typename Bytes>
 class LineReader {
  public:
   enum class Result { kLine, kEnd, kTooLong, kTooLarge, kFailed };
 
-  explicit LineReader(std::FILE* file) : file_(file) {}
+  explicit LineReader(Bytes bytes) : bytes_(bytes) {}
 
   // The next line, without its end (LF or CR LF).
   Result Next(std::string& line) {
     line.clear();
     int c = 0;
-    while ((c = getc_unlocked(file_)) != EOF) {
-      if (++bytes_ > kMaxReplayBytes) return Result::kTooLarge;
+    while ((c = bytes_.Next()) != EOF) {
+      if (++count_ > kMaxReplayBytes) return Result::kTooLarge;
       if (c == '\n') break;
       if (line.size() == kMaxReplayLine) return Result::kTooLong;
       line.push_back(static_cast<char>(c));
     }
     if (c == EOF) {
-      if (std::ferror(file_)) return Result::kFailed;
+      if (bytes_.Failed()) return Result::kFailed;
       if (line.empty()) return Result::kEnd;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -47,55 +71,54 @@ class LineReader {
   }
 
  private:
-  std::FILE* file_;
-  std::size_t bytes_ = 0;
+  Bytes bytes_;
+  std::size_t count_ = 0;
 };
 
-}  // namespace
-
-std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  const auto cannotRead = [&] {
-    error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno);
-    return std::nullopt;
-  };
-  if (!file) return cannotRead();
-  LineReader reader(file.get());
+// Reads a replay from its bytes. name is how error lines name it; cannotRead says, in error,
+// why the bytes could not be read.
+template <typename Bytes, typename CannotRead>
+std::optional<Replay> ReadReplay(Bytes bytes, const std::string& name, CannotRead cannotRead,
+                                 std::string& error) {
+  using Reader = LineReader<Bytes>;
+  Reader reader(bytes);
   std::string line;
   int number = 0;
   const auto fail = [&](const std::string& why) {
-    error = Quoted(path) + ": line " + std::to_string(number) + ": " + why;
+    error = name + ": line " + std::to_string(number) + ": " + why;
     return std::nullopt;
   };
   // The next line, or nothing when the file is at its end or out of bounds (error says).
   const auto next = [&]() -> bool {
     ++number;
     switch (reader.Next(line)) {
-      case LineReader::Result::kLine:
+      case Reader::Result::kLine:
         return true;
-      case LineReader::Result::kEnd:
+      case Reader::Result::kEnd:
         return false;
-      case LineReader::Result::kTooLong:
+      case Reader::Result::kTooLong:
         fail("longer than " + std::to_string(kMaxReplayLine) + " bytes");
         return false;
-      case LineReader::Result::kTooLarge:
-        error = Quoted(path) + ": larger than " + std::to_string(kMaxReplayBytes / (1024 * 1024)) +
+      case Reader::Result::kTooLarge:
+        error = name + ": larger than " + std::to_string(kMaxReplayBytes / (1024 * 1024)) +
                 " MB, more than a replay file can hold";
         return false;
-      case LineReader::Result::kFailed:
+      case Reader::Result::kFailed:
         cannotRead();
         return false;
     }
     return false;
   };
 
-  const LineReader::Result header = reader.Next(line);
-  if (header == LineReader::Result::kFailed) return cannotRead();
+  const typename Reader::Result header = reader.Next(line);
+  if (header == Reader::Result::kFailed) {
+    cannotRead();
+    return std::nullopt;
+  }
   number = 1;
   if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-  if (header != LineReader::Result::kLine || line != kHeader) {
-    error =
-        Quoted(path) + ": not a moonbarr replay file (the first line must be '" + kHeader + "')";
+  if (header != Reader::Result::kLine || line != kHeader) {
+    error = name + ": not a moonbarr replay file (the first line must be '" + kHeader + "')";
     return std::nullopt;
   }
   Replay replay;
@@ -117,7 +140,8 @@ std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error
       haveSeed = true;
     } else if (word == "behaviour") {
       const auto behaviour = WholeNumber(rest, 0, std::numeric_limits<int>::max());
-      if (!behaviour) return fail("the behaviour " + Quoted(rest, kQuotedPiece) + " is not a whole number");
+      if (!behaviour)
+        return fail("the behaviour " + Quoted(rest, kQuotedPiece) + " is not a whole number");
       if (*behaviour != kReplayBehaviour) {
         return fail("recorded for behaviour " + std::to_string(*behaviour) +
                     " of the game; this moonbarr plays behaviour " +
@@ -125,7 +149,8 @@ std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error
       }
     } else if (word == "clock") {
       const auto clock = ParseCivilTime(rest);
-      if (!clock) return fail("the clock " + Quoted(rest, kQuotedPiece) + " is not YYYY-MM-DDTHH:MM:SS");
+      if (!clock)
+        return fail("the clock " + Quoted(rest, kQuotedPiece) + " is not YYYY-MM-DDTHH:MM:SS");
       replay.clock = *clock;
       haveClock = true;
     } else if (word == "tail") {
@@ -146,6 +171,35 @@ std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error
   return replay;
 }
 
+}  // namespace
+
+std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto cannotRead = [&] {
+    error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno);
+  };
+  if (!file) {
+    cannotRead();
+    return std::nullopt;
+  }
+  return ReadReplay(FileBytes(file.get()), Quoted(path), cannotRead, error);
+}
+
+std::optional<Replay> ReadReplayText(std::string_view text, const std::string& name,
+                                     std::string& error) {
+  return ReadReplay(
+      TextBytes(text), Quoted(name), [] {}, error);
+}
+
+std::string ReplayHeader(std::uint32_t seed, const CivilTime& clock, const std::string& tail) {
+  return std::string(kHeader) + "\nbehaviour " + std::to_string(kReplayBehaviour) + "\nseed " +
+         std::to_string(seed) + "\nclock " + FormatCivilTime(clock) + "\ntail " + tail + "\n";
+}
+
+std::string ReplayKeyLine(KeyPress key) {
+  return "keys " + KeyName(key) + "\n";
+}
+
 ReplayRecorder::~ReplayRecorder() {
   if (file_) std::fclose(file_);
 }
@@ -159,13 +213,11 @@ std::string ReplayRecorder::Open(const std::string& path, std::uint32_t seed,
   path_ = path;
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) return Failed();
-  return Write(std::string(kHeader) + "\nbehaviour " + std::to_string(kReplayBehaviour) +
-               "\nseed " + std::to_string(seed) + "\nclock " + FormatCivilTime(clock) + "\ntail " +
-               tail + "\n");
+  return Write(ReplayHeader(seed, clock, tail));
 }
 
 std::string ReplayRecorder::KeyTaken(KeyPress key) {
-  return Write("keys " + KeyName(key) + "\n");
+  return Write(ReplayKeyLine(key));
 }
 
 std::string ReplayRecorder::Write(const std::string& text) {

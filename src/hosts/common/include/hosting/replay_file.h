@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/civil_time.h"
@@ -37,6 +38,13 @@ struct Replay {
 // them. On a file that cannot be read, is out of bounds or is malformed, returns nothing
 // and sets error to one short line that names the file.
 std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error);
+// The same for a replay file's text already in memory, named in error lines by name.
+std::optional<Replay> ReadReplayText(std::string_view text, const std::string& name,
+                                     std::string& error);
+
+// The text of a replay file: its header, then one line for each key taken.
+std::string ReplayHeader(std::uint32_t seed, const CivilTime& clock, const std::string& tail);
+std::string ReplayKeyLine(KeyPress key);
 
 // Writes a replay file as the series goes: the header at once, then each key taken,
 // flushed at every key so that the file is usable however the program ends. Every write

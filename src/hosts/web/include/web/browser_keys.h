@@ -1,0 +1,34 @@
+// The browser's keyboard events, described for the hosts' shared key mapping.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hosting/key_mapping.h"
+
+namespace moonbarr {
+
+// A key-down event of the page, with the fields of its KeyboardEvent.
+struct BrowserKey {
+  std::string code;  // the key's place: "KeyA", "Digit1", "ArrowUp", "Numpad8", "F1"...
+  std::string key;   // what it means in the layout: "a", "A", "é", "ArrowUp", "Shift"...
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool altGraph = false;
+  bool numLock = false;
+  bool repeat = false;
+};
+
+// The key-down event as the shared mapping describes keys.
+KeyDown DescribeBrowserKey(const BrowserKey& event);
+
+// What a key-down asks for: the key presses it types (kind Key, the typed text already
+// read from the event), the host's own action, or nothing.
+struct BrowserKeyAction {
+  KeyAction::Kind kind = KeyAction::Kind::None;
+  std::vector<KeyPress> keys;
+};
+BrowserKeyAction MapBrowserKey(const BrowserKey& event);
+
+}  // namespace moonbarr

@@ -1,0 +1,107 @@
+// The game as a web page: series after series, as the page asks for them, from the page's
+// address or from a replay file dropped on the page.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosting/local_clock.h"
+#include "hosting/replay_file.h"
+#include "machine/program_exit.h"
+#include "page_bridge.h"
+#include "web/page_options.h"
+#include "web/web_host.h"
+
+using namespace moonbarr;
+
+namespace {
+
+// A run the page asked for.
+struct Run {
+  RunConfig config;
+  std::vector<KeyPress> keys;  // a replay's
+};
+
+// What the page asks for (moonbarr_request's kind).
+enum class From { kAddress = 0, kReplay = 1 };
+
+WebHost host;
+std::optional<Run> pending;
+
+// The run the page asks for: from the address's query, or a replay file's text and name.
+// When it cannot be run, the page hears why and nothing changes.
+std::optional<Run> Requested(From from, const std::string& text, const std::string& name) {
+  Run run;
+  std::string error;
+  if (from == From::kReplay) {
+    const auto replay = ReadReplayText(text, name, error);
+    if (!replay) {
+      page::Refused(kExitCannotRun, error);
+      return std::nullopt;
+    }
+    run.config.seed = replay->seed;
+    run.config.clock = replay->clock;
+    run.config.commandTail = replay->tail;
+    run.keys = replay->keys;
+    return run;
+  }
+  const auto options = ParsePageOptions(text, error);
+  if (!options) {
+    page::Refused(kExitUsage, error);
+    return std::nullopt;
+  }
+  run.config.clock = options->clock ? *options->clock : LocalClock();
+  run.config.seed = options->seed ? *options->seed
+                                  : static_cast<std::uint32_t>(MicrosecondsOfDay(run.config.clock));
+  run.config.commandTail = options->tail;
+  return run;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A key went down on the page. flags: 1 Shift, 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock,
+// 32 held. Returns what it meant (KeyAction::Kind).
+EMSCRIPTEN_KEEPALIVE int moonbarr_key(const char* code, const char* key, int flags) {
+  BrowserKey event;
+  event.code = code;
+  event.key = key;
+  event.shift = flags & 1;
+  event.ctrl = flags & 2;
+  event.alt = flags & 4;
+  event.altGraph = flags & 8;
+  event.numLock = flags & 16;
+  event.repeat = flags & 32;
+  return static_cast<int>(host.KeyDown(event));
+}
+
+// The page asks for a run: from its address's query (kind 0) or a replay file's text and
+// name (kind 1). A run under way ends first.
+EMSCRIPTEN_KEEPALIVE void moonbarr_request(const char* text, const char* name, int kind) {
+  if (auto run = Requested(static_cast<From>(kind), text, name)) {
+    pending = std::move(run);
+    host.Stop();
+  }
+}
+
+// The page's screenshot button.
+EMSCRIPTEN_KEEPALIVE void moonbarr_screenshot() {
+  const std::vector<std::uint8_t> png = host.Screenshot();
+  if (!png.empty()) page::SavePicture(png);
+}
+
+}  // extern "C"
+
+int main() {
+  for (;;) {
+    while (!pending) page::Wait(-1);
+    Run run = std::move(*pending);
+    pending.reset();
+    const GameEnd end = host.Run(std::move(run.config), std::move(run.keys));
+    // A run the page stopped for another says nothing of its end.
+    if (!pending) page::Ended(end.status, end.message, host.replay());
+  }
+}

@@ -1,0 +1,369 @@
+// The game's web page in Chromium (the system's, driven by playwright-core), typed at as a
+// person would: its canvas is compared pixel for pixel with the headless program's
+// snapshots of the same seed and keys, a shot at speed 9 is timed against its headless
+// duration, the waiting page's CPU is measured, bad addresses are refused, and the replay
+// the page offers at the end is checked and dropped back onto the page.
+//   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK
+// Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
+// the browser or its driver is missing.
+'use strict';
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { serve } = require('../../../scripts/serve-page.js');
+
+const [pageFolder, moonbarr, keyWaitClock] = process.argv.slice(2);
+const chromiumPath = process.env.MOONBARR_CHROMIUM || '/usr/lib/chromium/chromium';
+
+const SEED = '7';
+const CLOCK = '1994-03-01T09:05:00';
+// A speed, arrows, a shot, the end of the series, the farewell key. The key waits: 1 the
+// speed question, 2 the battlefield, 3..6 aiming, 7 after the shot, 8 the final rating.
+const KEYS = ['9', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Enter', 'Escape', ' '];
+const SCRIPT = '9 right right up left enter esc space';
+const FIRE = 6;  // the key wait at which Enter fires
+
+function skip(why) {
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    failures++;
+    console.error(`FAILED: ${what}`);
+  }
+}
+
+// ---- The headless program's pictures, as RGB ----
+
+function decodePng(file) {
+  const data = fs.readFileSync(file);
+  let width = 0;
+  let height = 0;
+  let palette = null;
+  const compressed = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0) throw new Error(`${file}: not 8-bit indexed`);
+    } else if (type === 'PLTE') {
+      palette = body;
+    } else if (type === 'IDAT') {
+      compressed.push(body);
+    }
+    at += 12 + length;
+  }
+  const rows = zlib.inflateSync(Buffer.concat(compressed));
+  const indices = Buffer.alloc(width * height);
+  for (let y = 0; y < height; y++) {
+    const filter = rows[y * (width + 1)];
+    for (let x = 0; x < width; x++) {
+      const raw = rows[y * (width + 1) + 1 + x];
+      const left = x > 0 ? indices[y * width + x - 1] : 0;
+      const up = y > 0 ? indices[(y - 1) * width + x] : 0;
+      const corner = x > 0 && y > 0 ? indices[(y - 1) * width + x - 1] : 0;
+      const paeth = () => {
+        const p = left + up - corner;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        return a <= b && a <= c ? left : b <= c ? up : corner;
+      };
+      const predicted = [0, left, up, (left + up) >> 1, 0][filter] + (filter === 4 ? paeth() : 0);
+      indices[y * width + x] = (raw + predicted) & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  indices.forEach((index, i) => palette.copy(rgb, i * 3, index * 3, index * 3 + 3));
+  return { width, height, rgb };
+}
+
+// ---- The page ----
+
+// The canvas, brought back to the screen's own pixels: every block of the enlargement
+// must be one colour.
+async function readCanvas(page) {
+  const result = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const { width: screenWidth, height: screenHeight } = window.moonbarr.screen;
+    const kx = canvas.width / screenWidth;
+    const ky = canvas.height / screenHeight;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(screenWidth * screenHeight * 3);
+    for (let y = 0; y < canvas.height; y++) {
+      for (let x = 0; x < canvas.width; x++) {
+        const from = (y * canvas.width + x) * 4;
+        const to = (Math.floor(y / ky) * screenWidth + Math.floor(x / kx)) * 3;
+        for (let c = 0; c < 3; c++) {
+          if (x % kx === 0 && y % ky === 0) {
+            rgb[to + c] = data[from + c];
+          } else if (rgb[to + c] !== data[from + c]) {
+            return { error: `the enlarged pixel at canvas (${x}, ${y}) is not one colour` };
+          }
+        }
+      }
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return { width: screenWidth, height: screenHeight, rgb: btoa(text), kx, ky };
+  });
+  // The copies of the canvas go at once, not in the quiet that is measured later.
+  await page.evaluate(() => window.gc());
+  if (result.error) return result;
+  return { ...result, rgb: Buffer.from(result.rgb, 'base64') };
+}
+
+async function compareWithSnapshot(page, snapshot, what) {
+  const canvas = await readCanvas(page);
+  if (canvas.error) return check(false, `${what}: ${canvas.error}`);
+  comparePictures(canvas, decodePng(snapshot), `${what}, against ${path.basename(snapshot)}`);
+}
+
+function comparePictures(canvas, expected, what) {
+  if (canvas.width !== expected.width || canvas.height !== expected.height) {
+    return check(false, `${what}: the screen is ${canvas.width}x${canvas.height}, ` +
+                        `the snapshot ${expected.width}x${expected.height}`);
+  }
+  let differ = 0;
+  let first = null;
+  for (let i = 0; i < expected.rgb.length; i += 3) {
+    if (expected.rgb.compare(canvas.rgb, i, i + 3, i, i + 3) !== 0) {
+      if (differ++ === 0) first = i / 3;
+    }
+  }
+  const hex = (buffer, at) => buffer.subarray(at * 3, at * 3 + 3).toString('hex');
+  check(differ === 0, `${what}: ${differ} pixels differ, the first at (${first % expected.width}, ${Math.floor(first / expected.width)}): ` +
+                      `${hex(canvas.rgb, first)} on the page, ${hex(expected.rgb, first)} expected`);
+}
+
+// Drops a file on the page, as a person drops one from a file manager.
+async function drop(page, name, text) {
+  await page.evaluate(([fileName, fileText]) => {
+    const files = new DataTransfer();
+    files.items.add(new File([fileText], fileName));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: files, cancelable: true }));
+  }, [name, text]);
+}
+
+// Waits for a condition in the page; a wait that times out fails, naming what it awaited.
+async function awaitPage(page, what, condition, argument, timeout = 20000) {
+  try {
+    await page.waitForFunction(condition, argument, { timeout });
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+// Waits until the program has waited for a key (or for the page) this many times.
+async function awaitWaits(page, count) {
+  await awaitPage(page, `key wait ${count}`, (n) => window.moonbarr.waits >= n, count);
+}
+
+const ended = () => document.body.dataset.state === 'ended';
+
+// The CPU seconds each thread of a process has run so far, by name and id, to the
+// nanosecond (the scheduler's own count: the ticks of user and system time are too coarse
+// for a page that hardly runs).
+function threadCpu(id) {
+  const threads = new Map();
+  for (const thread of fs.readdirSync(`/proc/${id}/task`)) {
+    try {
+      const name = fs.readFileSync(`/proc/${id}/task/${thread}/comm`, 'utf8').trim();
+      const ran = Number(fs.readFileSync(`/proc/${id}/task/${thread}/schedstat`, 'utf8').split(' ')[0]);
+      threads.set(`${name} ${thread}`, ran / 1e9);
+    } catch {
+      // the thread has ended
+    }
+  }
+  return threads;
+}
+
+// The CPU seconds of each renderer process's threads, by process id.
+async function rendererCpu(browser) {
+  const session = await browser.newBrowserCDPSession();
+  const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+  await session.detach();
+  const total = (id) => [...threadCpu(id).values()].reduce((sum, seconds) => sum + seconds, 0);
+  return new Map(processInfo.filter((p) => p.type === 'renderer').map((p) => [p.id, total(p.id)]));
+}
+
+// The renderer process of the page: the one that works while the page is kept busy.
+async function pageRenderer(browser, page) {
+  const before = await rendererCpu(browser);
+  await page.evaluate(() => {
+    for (const start = performance.now(); performance.now() - start < 300;);
+  });
+  const after = await rendererCpu(browser);
+  let busiest = null;
+  for (const [id, cpu] of after) {
+    const used = cpu - (before.get(id) || 0);
+    if (!busiest || used > busiest.used) busiest = { id, used };
+  }
+  return busiest.id;
+}
+
+// The share of a core the renderer's threads use over some seconds, and the busiest.
+async function idleWindow(renderer, page, seconds) {
+  const before = threadCpu(renderer);
+  await page.waitForTimeout(seconds * 1000);
+  const used = [...threadCpu(renderer)].map(([thread, ran]) => [thread, ran - (before.get(thread) || 0)]);
+  const share = used.reduce((sum, [, ran]) => sum + ran, 0) / seconds;
+  const threads = used.sort((a, b) => b[1] - a[1]).slice(0, 4)
+      .map(([thread, ran]) => `${thread}: ${(ran * 1000).toFixed(1)} ms`);
+  return { share, threads };
+}
+
+async function freePortServer(folder) {
+  for (let port = 8650; port < 8700; port++) {
+    try {
+      return await serve(folder, port);
+    } catch {
+      // taken: try the next
+    }
+  }
+  throw new Error('no free port from 8650 to 8699');
+}
+
+async function main() {
+  if (!pageFolder || !fs.existsSync(path.join(pageFolder, 'moonbarr.wasm'))) {
+    skip('the web page is not built (./run.sh test builds it, or ./run.sh web)');
+  }
+  if (!fs.existsSync(chromiumPath)) skip(`no Chromium at ${chromiumPath}`);
+  let chromium;
+  try {
+    ({ chromium } = require('playwright-core'));
+  } catch {
+    skip('playwright-core is not installed (scripts/install-deps.sh installs it)');
+  }
+
+  // What the headless program makes of the same seed and keys.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'moonbarr-browser-'));
+  const shots = path.join(work, 'shots');
+  const recorded = path.join(work, 'expected.replay');
+  execFileSync(moonbarr, ['--headless', '--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT,
+                          '--snapshots', shots, '--record', recorded]);
+  const shot = (n) => path.join(shots, `${String(n).padStart(4, '0')}.png`);
+  // The clock at each key wait; each key comes a second after its wait began.
+  const clock = execFileSync(keyWaitClock, [SEED, CLOCK, SCRIPT]).toString().trim().split('\n').map(Number);
+  const headlessShotMs = (clock[FIRE] - clock[FIRE - 1]) / 1e6 - 1000;
+
+  const server = await freePortServer(pageFolder);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ['--headless=new', '--no-sandbox', '--js-flags=--expose-gc', '--disable-features=EnableHangWatcher'],
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: 900, height: 760 } });
+    page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+    page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
+
+    // A series as a person plays it.
+    await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+    await awaitWaits(page, 1);
+    const load = await page.evaluate(() => ({
+      firstFrame: window.moonbarr.firstFrameAt - performance.getEntriesByType('navigation')[0].responseEnd,
+    }));
+    await compareWithSnapshot(page, shot(1), 'the title');
+    for (let n = 1; n < FIRE; n++) {
+      await page.keyboard.press(KEYS[n - 1]);
+      await awaitWaits(page, n + 1);
+      if (n === 1) {
+        await compareWithSnapshot(page, shot(2), 'the battlefield');
+        // The screenshot button saves the screen as the program's own snapshot has it.
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+        comparePictures(decodePng(await download.path()), decodePng(shot(2)), 'the screenshot');
+        // Alt+Enter is the page's: fullscreen, and back, with nothing typed into the game.
+        for (const inFullscreen of [true, false]) {
+          await page.keyboard.press('Alt+Enter');
+          await awaitPage(page, `fullscreen ${inFullscreen ? 'on' : 'off'}`,
+                          (on) => !!document.fullscreenElement === on, inFullscreen);
+        }
+      }
+    }
+    await page.evaluate(() => document.addEventListener('keydown', () => {
+      window.firedAt = performance.now();
+    }, { once: true, capture: true }));
+    await page.keyboard.press(KEYS[FIRE - 1]);
+    await awaitWaits(page, FIRE + 1);
+    const pageShotMs = await page.evaluate(() => window.moonbarr.waitingSince - window.firedAt);
+    check(Math.abs(pageShotMs - headlessShotMs) <= headlessShotMs * 0.03,
+          `the shot took ${pageShotMs.toFixed(1)} ms on the page, ${headlessShotMs.toFixed(1)} ms headless`);
+    await compareWithSnapshot(page, shot(FIRE + 1), 'after the shot');
+
+    // Waiting for a key costs next to nothing, sound on, once the sound has fallen silent.
+    const renderer = await pageRenderer(browser, page);
+    await awaitPage(page, 'the sound to fall silent (its device suspended)',
+                    () => window.moonbarr.sound === 'suspended', null, 5000);
+    // What the page and the browser tidy up after the shot (the collection of garbage comes
+    // in rounds some seconds apart) is over by then.
+    await page.waitForTimeout(10000);
+    // A steady cost shows in every window; a passing one (this machine's other work) in
+    // one at most: the quieter of two windows counts.
+    const windows = [];
+    for (let n = 0; n < 2; n++) windows.push(await idleWindow(renderer, page, 8));
+    const { share: idleShare, threads: busyThreads } = windows.reduce((a, b) => (a.share <= b.share ? a : b));
+    check(idleShare < 0.005, `the waiting page's renderer took ${(idleShare * 100).toFixed(3)} % of a ` +
+                             `core (${busyThreads.join(', ')})`);
+
+    await page.keyboard.press(KEYS[FIRE]);
+    await awaitWaits(page, FIRE + 2);
+    await compareWithSnapshot(page, shot(FIRE + 2), 'the final rating');
+    await page.keyboard.press(KEYS[FIRE + 1]);
+    await awaitPage(page, 'the end of the series', ended);
+    check(await page.evaluate(() => document.body.dataset.status) === '0', 'the series did not end with status 0');
+
+    // The replay the page offers is the one the program records, and dropped back onto the
+    // page it plays the series again to the same end.
+    const replay = await page.evaluate(async () => (await fetch(document.getElementById('replay').href)).text());
+    check(replay === fs.readFileSync(recorded, 'utf8'), `the page's replay differs from --record's:\n${replay}`);
+    await drop(page, 'series.replay', replay);
+    // It names each key before it types it: the farewell key at the final rating.
+    await awaitPage(page, 'the replay to reach the farewell key',
+                    () => document.getElementById('status').textContent === 'key: space');
+    await compareWithSnapshot(page, shot(FIRE + 2), 'the final rating of the replay');
+    await awaitPage(page, 'the end of the replay', ended);
+    check(await page.evaluate(() => document.body.dataset.status) === '0', 'the replay did not end with status 0');
+
+    // A file that is no replay is refused by its name, as the program refuses it.
+    await drop(page, 'notes.txt', 'seed 7\n');
+    await awaitPage(page, 'the file to be refused', () => document.body.dataset.state === 'refused');
+    const refusal = await page.evaluate(() => document.getElementById('notice').textContent);
+    check(refusal === "'notes.txt': not a moonbarr replay file (the first line must be 'moonbarr-replay 1')",
+          `a dropped file that is no replay: the page says "${refusal}"`);
+
+    // A bad value in the address is refused, by name.
+    const refusals = [
+      ['?seed=abc', "seed 'abc': give a whole number from 0 to 4294967295"],
+      ['?seed=1&speed=0', "speed '0': give a digit from 1 (slowest) to 9 (fastest)"],
+    ];
+    for (const [query, message] of refusals) {
+      await page.goto(address + query);
+      await awaitPage(page, `${query} to be refused`, () => document.body.dataset.state === 'refused');
+      const shownMessage = await page.evaluate(() => document.getElementById('notice').textContent);
+      check(shownMessage === message, `${query}: the page says "${shownMessage}"`);
+    }
+
+    console.log(`page: first frame ${load.firstFrame.toFixed(0)} ms after the page arrived; ` +
+                `shot ${pageShotMs.toFixed(1)} ms (headless ${headlessShotMs.toFixed(1)} ms); ` +
+                `waiting ${(idleShare * 100).toFixed(3)} % of a core`);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  if (failures > 0) process.exit(1);
+  console.log('the page matches the headless program');
+}
+
+main().catch((error) => {
+  console.error(`FAILED: ${error.stack || error}`);
+  process.exit(1);
+});
