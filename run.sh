@@ -66,7 +66,14 @@ case "$command" in
   bench)
     "$root/scripts/install-deps.sh"
     build build
-    for benchmark in "$root"/build/bench/*_bench; do "$benchmark" "$@"; done
+    for benchmark in "$root"/build/bench/*_bench; do
+      # The window's benchmark needs a display: a virtual one of 1920 x 1080.
+      if [[ $benchmark == */window_bench ]]; then
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$benchmark" "$@"
+      else
+        "$benchmark" "$@"
+      fi
+    done
     ;;
   package)
     "$root/scripts/install-deps.sh"

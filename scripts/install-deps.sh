@@ -14,6 +14,8 @@ packages=(
   # the end-to-end test of the window: a virtual display, typed keys, a window capture and
   # its properties
   xvfb xdotool x11-apps x11-utils
+  # fullscreen under a window manager, in the window test and the window measurements
+  openbox
   # the install tree's test and the Debian package: the desktop's validators, debhelper,
   # lintian, and git to copy the tree
   desktop-file-utils appstream dpkg-dev debhelper lintian git

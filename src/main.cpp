@@ -48,6 +48,8 @@ int Show(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start, a stop signal ends the program normally, whenever it comes.
+  InstallStopSignals();
   std::string error;
   const auto line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!line) return UsageError(error);
@@ -141,7 +143,6 @@ int main(int argc, char** argv) {
   };
 
   if (line->headless) {
-    InstallStopSignals();
     HeadlessHost host(std::move(feeder), line->snapshots, line->screenshot);
     error = host.Prepare();
     if (error.empty() && !line->join) error = openRecord();
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
   options.mute = line->mute;
   options.fullscreen = line->fullscreen;
   options.scale = line->scale;
+  options.integerScale = line->integerScale;
   options.keys = std::move(feeder);
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;

@@ -32,14 +32,15 @@ TEST(CommandLine, ArgumentsThatAreNotOptionsFormTheTail) {
 
 TEST(CommandLine, OptionsAndTheirValues) {
   std::string error;
-  const auto line = Parse({"--seed", "4294967295", "--clock=2001-12-31T23:59:58", "--mute",
-                           "--fullscreen", "--scale", "3", "--record", "r.txt", "--headless",
-                           "--keys", "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
-                          error);
+  const auto line =
+      Parse({"--seed", "4294967295", "--clock=2001-12-31T23:59:58", "--mute", "--fullscreen",
+             "--integer-scale", "--scale", "3", "--record", "r.txt", "--headless", "--keys",
+             "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
+            error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->seed, 4294967295U);
   EXPECT_EQ(line->clock, (CivilTime{2001, 12, 31, 23, 59, 58}));
-  EXPECT_TRUE(line->mute && line->fullscreen && line->headless);
+  EXPECT_TRUE(line->mute && line->fullscreen && line->integerScale && line->headless);
   EXPECT_EQ(line->scale, 3);
   EXPECT_EQ(line->record, "r.txt");
   EXPECT_EQ(line->keys, "5 esc");

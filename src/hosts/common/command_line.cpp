@@ -104,6 +104,8 @@ constexpr Option kOptions[] = {
      Switch<&CommandLine::fullscreen>},
     {"--scale", "N", "open the window at N times 640 x 480 (1..16)",
      Whole<&CommandLine::scale, 1, 16>},
+    {"--integer-scale", "", "show the picture only at whole multiples of 640 x 480",
+     Switch<&CommandLine::integerScale>},
     {"--record", "FILE", "record the series into a replay file", Name<&CommandLine::record>},
     {"--replay", "FILE", "play a recorded series again", Name<&CommandLine::replay>},
     {"--headless", "", "run without window or sound, on a virtual clock",

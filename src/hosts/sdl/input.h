@@ -1,30 +1,51 @@
 // The window host's input: SDL's events become the PC's key presses, and the window's own
-// keys and events become requests to the host.
+// keys and events become requests to the host. The main thread sleeps here until an event
+// comes or another thread rings; only the main thread ever touches the display.
 #pragma once
 
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 
 #include "machine/keyboard_buffer.h"
+#include "x11.h"
 
 namespace moonbarr {
 
 // What an event asks of the host besides the keys it types.
 enum class InputRequest {
   None,
-  Quit,    // the window was closed, or the program was told to stop
-  Redraw,  // the window's picture was lost or its size changed
+  Quit,     // the window was closed
+  Redraw,   // the window's picture was lost
+  Resized,  // the window has a new size
   ToggleFullscreen,
   Screenshot,
 };
 
 class Input {
  public:
+  Input() = default;
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // Starts listening to the window. Returns an empty string, or what went wrong.
+  std::string Open(SDL_Window* window);
+  // Any thread: ends the main thread's Wait.
+  void Ring();
+  // Main thread: returns once SDL holds an event, Ring was called, a stop signal came or
+  // timeoutMs passed.
+  void Wait(int timeoutMs);
+  // Main thread: takes the next event that Wait found, if any.
+  bool Next(SDL_Event& event);
+
   // Hands the key presses of one event to type and says what else the event asks for.
   InputRequest Handle(const SDL_Event& event, const std::function<void(const KeyPress&)>& type);
 
  private:
+  DisplayConnection display_;
+  int bell_[2] = {-1, -1};  // a pipe: read end, write end
   // A key already handled on its key-down also arrives as text, which is then dropped.
   bool swallowText_ = false;
 };

@@ -2,13 +2,11 @@
 
 #include <SDL.h>
 
-#include <pthread.h>
 #include <algorithm>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "audio.h"
 #include "hosting/key_feeder.h"
 #include "hosting/partner.h"
+#include "hosting/stop_signal.h"
 #include "input.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
@@ -23,6 +22,7 @@
 #include "machine/screen_image.h"
 #include "pictures/snapshots.h"
 #include "video.h"
+#include "x11.h"
 
 namespace moonbarr {
 
@@ -35,27 +35,41 @@ constexpr std::int64_t kPublishIntervalNs = 8'000'000;
 // ...and always before a wait at least this long.
 constexpr std::int64_t kLongWaitNs = 4'000'000;
 constexpr std::int64_t kKeyNameShownNs = 300'000'000;
-// How long the main thread sleeps on an empty event queue before it looks round again.
+// A sleep shorter than this lasts this long. The flight pauses half a millisecond per step
+// and its deadlines run on from one another, so the steps it owes then follow at once: the
+// pace is kept, at an eighth of the wake-ups, lagging a few milliseconds at most (far less
+// than a frame, and well within the pauses' own slack).
+constexpr std::int64_t kShortestSleepNs = 4'000'000;
+// How long the main thread sleeps with nothing to do before it looks round again.
 constexpr int kIdleWaitMs = 250;
+// How long a lost display waits for the game to stop before the program ends regardless.
+constexpr auto kGameStopWait = std::chrono::seconds(2);
 
 // The game plays on silently.
 void ReportNoSound(const std::string& error) {
   std::cerr << "moonbarr: no sound: " << error << "\n";
 }
 
-// SDL itself, started by Open and shut down after every room has closed.
+// SDL itself, shut down after every room has closed.
 struct SdlSession {
-  bool started = false;
-  ~SdlSession() {
-    if (started) SDL_Quit();
-  }
+  ~SdlSession() { SDL_Quit(); }
 };
 
 }  // namespace
 
 // The host joins three rooms (video, input, audio) and hands pictures, titles and keys
-// between the game's thread and the main thread.
+// between the game's thread and the main thread. Only the main thread touches the display;
+// the game's thread wakes it through the input room's bell.
 struct SdlHost::Impl {
+  explicit Impl(SdlOptions given)
+      : options(std::move(given)),
+        video({options.scale, options.fullscreen, options.integerScale}),
+        feeder(std::move(options.keys)),
+        snapshots(options.snapshotDir, options.screenshotPath),
+        partner(feeder.partner()) {
+    realKeys = feeder.Done();
+  }
+
   SdlOptions options;
   Clock::time_point start = Clock::now();
   // Declared first, so that SDL shuts down after the rooms below.
@@ -63,12 +77,13 @@ struct SdlHost::Impl {
   Video video;
   Input input;
   Audio audio;
-  Uint32 wakeEvent = 0;
 
   // Shared by the game's thread and the main thread, under the mutex.
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable wake;      // the game's thread waits on it
+  std::condition_variable gameDone;  // a lost display waits on it
   bool quit = false;
+  bool gameRunning = false;
   bool framePending = false;
   ScreenImage published;
   bool titlePending = false;
@@ -79,13 +94,12 @@ struct SdlHost::Impl {
   // the host (at the guest's own waits) instead of the keyboard buffer.
   std::atomic<bool> personAnswers{true};
   std::atomic<bool> keysGoOver{false};
-  std::atomic<bool> finished{false};
 
   // The game's thread only.
   std::uint64_t publishedVersion = ~0ULL;
   std::int64_t lastPublish = -kPublishIntervalNs;
   KeyFeeder feeder;
-  std::unique_ptr<Snapshots> snapshots;
+  Snapshots snapshots;
   std::string baseTitle = kWindowTitle;  // the title when no scripted key is named in it
 
   // The other machine in a network game, set once before the game's thread starts.
@@ -98,26 +112,22 @@ struct SdlHost::Impl {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
   }
 
-  void Wake() {
-    SDL_Event event{};
-    event.type = wakeEvent;
-    SDL_PushEvent(&event);
-  }
-
   // Game thread: hands the screen to the main thread if it changed and is due.
   void Publish(bool force) {
     const std::uint64_t version = ScreenVersion();
     const std::int64_t now = Now();
     if (version == publishedVersion || (!force && now - lastPublish < kPublishIntervalNs)) return;
     ScreenImage image = CaptureScreen();
+    bool waiting = false;  // the main thread already waits to show a picture
     {
       std::lock_guard lock(mutex);
       published = std::move(image);
+      waiting = framePending;
       framePending = true;
     }
     publishedVersion = version;
     lastPublish = now;
-    Wake();
+    if (!waiting) input.Ring();
   }
 
   void ShowTitle(const std::string& text) {
@@ -126,7 +136,7 @@ struct SdlHost::Impl {
       title = text;
       titlePending = true;
     }
-    Wake();
+    input.Ring();
   }
 
   // Game thread: the title after the game's name, unless it says so already.
@@ -145,11 +155,14 @@ struct SdlHost::Impl {
     if (partner) partner->Check();
   }
 
-  // Game thread: sleeps until the deadline or until the window closes.
+  // Game thread: sleeps until the deadline or until the program is to end.
   void SleepOrQuit(std::int64_t deadline) {
     std::unique_lock lock(mutex);
-    wake.wait_until(lock, start + std::chrono::nanoseconds(deadline),
-                    [this] { return Interrupted(); });
+    // A deadline already passed costs no call into the kernel.
+    if (deadline > Now()) {
+      wake.wait_until(lock, start + std::chrono::nanoseconds(deadline),
+                      [this] { return Interrupted(); });
+    }
     EndIfInterrupted();
   }
 
@@ -167,17 +180,30 @@ struct SdlHost::Impl {
     wake.notify_all();
   }
 
+  // Any thread: ends the game at its next wait and waits, a while at most, until it has.
+  void StopGame() {
+    std::unique_lock lock(mutex);
+    quit = true;
+    wake.notify_all();
+    gameDone.wait_for(lock, kGameStopWait, [this] { return !gameRunning; });
+  }
+
   // Main thread: returns false when the program is to end.
   bool HandleEvent(const SDL_Event& event) {
     switch (input.Handle(event, [this](const KeyPress& key) { Type(key); })) {
       case InputRequest::Quit:
         return false;
       case InputRequest::Redraw:
-        video.Present();
+        video.Refresh(false);
+        lastPresent = Now();
+        break;
+      case InputRequest::Resized:
+        video.Refresh(true);
         lastPresent = Now();
         break;
       case InputRequest::ToggleFullscreen:
         video.ToggleFullscreen();
+        lastPresent = Now();
         break;
       case InputRequest::Screenshot:
         video.SaveScreenshot();
@@ -189,13 +215,22 @@ struct SdlHost::Impl {
   }
 };
 
-SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->options = std::move(options);
-  impl_->snapshots =
-      std::make_unique<Snapshots>(impl_->options.snapshotDir, impl_->options.screenshotPath);
-  impl_->feeder = std::move(impl_->options.keys);
-  impl_->realKeys = impl_->feeder.Done();
-  impl_->partner = impl_->feeder.partner();
+namespace {
+
+// The open host's way to stop its game.
+std::function<void()> stopOpenGame;
+
+// Inside Xlib, on the main thread: the game stops before the program ends, so that nothing
+// draws on while the program goes.
+void DisplayLost() {
+  if (stopOpenGame) stopOpenGame();
+  std::cerr << "moonbarr: lost the connection to the display\n";
+  std::_Exit(kExitCannotRun);
+}
+
+}  // namespace
+
+SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   if (impl_->partner) {
     impl_->partner->SetWake([impl = impl_.get()] {
       std::lock_guard lock(impl->mutex);
@@ -205,6 +240,7 @@ SdlHost::SdlHost(SdlOptions options) : impl_(std::make_unique<Impl>()) {
 }
 
 SdlHost::~SdlHost() {
+  stopOpenGame = nullptr;
   if (impl_->partner) impl_->partner->SetWake({});
 }
 
@@ -219,21 +255,21 @@ bool SdlHost::Closing() const {
 
 std::string SdlHost::Open() {
   Impl& impl = *impl_;
-  if (std::string error = impl.snapshots->Prepare(); !error.empty()) return error;
-  // Only video and audio: joystick and haptic start-up can cost seconds.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    return std::string("cannot open a window: ") + SDL_GetError() + "; try --headless";
-  }
-  impl.session.started = true;
-  impl.wakeEvent = SDL_RegisterEvents(1);
-  if (std::string error = impl.video.Open(impl.options.scale, impl.options.fullscreen);
-      !error.empty()) {
-    return error;
-  }
+  if (std::string error = impl.snapshots.Prepare(); !error.empty()) return error;
+  // Signals are the program's own (InstallStopSignals): SDL must neither take them nor, at
+  // its shutdown, hand them back to the default that kills.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Standard error holds the program's own lines: SDL's notes stay off it, and what fails
+  // reaches the program through SDL_GetError.
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  stopOpenGame = [&impl] { impl.StopGame(); };
+  OnDisplayLost(DisplayLost);
+  if (std::string error = impl.video.Open(); !error.empty()) return error;
+  if (std::string error = impl.input.Open(impl.video.window()); !error.empty()) return error;
   SDL_StartTextInput();
   if (!impl.options.mute) {
     const std::string error =
-        impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.Wake(); });
+        impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.input.Ring(); });
     if (!error.empty()) ReportNoSound(error);
   }
   return "";
@@ -245,13 +281,8 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
 
   int status = kExitNormal;
   std::string message;
+  impl.gameRunning = true;
   std::thread thread([&] {
-    // Ctrl+C and SIGTERM belong to the main thread, where SDL turns them into a quit event.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
       const GameEnd end = game();
       status = end.status;
@@ -260,28 +291,32 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       status = kExitCannotRun;
       message = std::string("moonbarr: ") + error.what();
     }
-    impl.finished = true;
-    impl.Wake();
+    {
+      std::lock_guard lock(impl.mutex);
+      impl.gameRunning = false;
+    }
+    impl.gameDone.notify_all();
+    impl.input.Ring();
   });
 
-  bool running = true;
-  while (running && !impl.finished) {
+  bool running = true;  // until the window is closed
+  while (running && !StopRequested()) {
     bool pending = false;
     {
       std::lock_guard lock(impl.mutex);
+      if (!impl.gameRunning) break;
       pending = impl.framePending;
     }
-    // Sleep on the event queue; wake for the next refresh only when a picture waits.
+    // Sleep until something happens; wake for the next refresh only when a picture waits
+    // (in whole milliseconds rounded up, so as not to spin through the last one).
     const std::int64_t due = impl.lastPresent + impl.video.frameNs() - impl.Now();
-    const int timeout =
-        pending ? static_cast<int>(std::max<std::int64_t>(0, due / 1'000'000)) : kIdleWaitMs;
+    impl.input.Wait(pending
+                        ? static_cast<int>((std::max<std::int64_t>(0, due) + 999'999) / 1'000'000)
+                        : kIdleWaitMs);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout)) {
-      do {
-        running = impl.HandleEvent(event) && running;
-      } while (SDL_PollEvent(&event));
-    }
+    while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
     if (const std::string error = impl.audio.Tend(); !error.empty()) ReportNoSound(error);
+
     std::string title;
     bool retitle = false;
     ScreenImage frame;
@@ -292,12 +327,10 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
         retitle = true;
         impl.titlePending = false;
       }
-      if (impl.framePending && impl.Now() - impl.lastPresent >= impl.video.frameNs()) {
+      pending = impl.framePending && impl.Now() - impl.lastPresent >= impl.video.frameNs();
+      if (pending) {
         frame = std::move(impl.published);
         impl.framePending = false;
-        pending = true;
-      } else {
-        pending = false;
       }
     }
     if (retitle) impl.video.SetTitle(title);
@@ -306,25 +339,26 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       impl.lastPresent = impl.Now();
     }
   }
-  {
-    std::lock_guard lock(impl.mutex);
-    impl.quit = true;
-  }
-  impl.wake.notify_all();
+  impl.StopGame();
   thread.join();
   impl.audio.Pause();
   if (!message.empty()) std::cerr << message << "\n";
-  if (impl.partner && status != kExitNormal && running) {
-    // The window stays, saying why, until the person has seen it.
+  if (impl.partner && status != kExitNormal && running && !StopRequested()) {
+    // The window stays, saying why, until the person has seen it: a key, the window closed
+    // or a stop signal.
     constexpr std::string_view kPrefix = "moonbarr: ";
     impl.video.SetTitle(std::string(kWindowTitle) + " - " +
                         (message.starts_with(kPrefix) ? message.substr(kPrefix.size()) : message));
-    SDL_Event event;
-    while (SDL_WaitEvent(&event) && event.type != SDL_KEYDOWN && impl.HandleEvent(event)) {
+    while (running && !StopRequested()) {
+      impl.input.Wait(kIdleWaitMs);
+      SDL_Event event;
+      while (running && impl.input.Next(event)) {
+        running = event.type != SDL_KEYDOWN && impl.HandleEvent(event);
+      }
     }
   }
   if (status == kExitNormal) {
-    const std::string error = impl.snapshots->SaveScreenshot();
+    const std::string error = impl.snapshots.SaveScreenshot();
     if (!error.empty()) {
       std::cerr << "moonbarr: " << error << "\n";
       return kExitCannotRun;
@@ -339,14 +373,15 @@ std::int64_t SdlHost::Now() {
 
 void SdlHost::SleepUntil(std::int64_t deadline) {
   Impl& impl = *impl_;
-  impl.Publish(deadline - impl.Now() >= kLongWaitNs);
-  impl.SleepOrQuit(deadline);
+  const std::int64_t now = impl.Now();
+  impl.Publish(deadline - now >= kLongWaitNs);
+  impl.SleepOrQuit(deadline > now ? std::max(deadline, now + kShortestSleepNs) : deadline);
 }
 
 void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
   impl.Publish(true);
-  impl.snapshots->KeyWait();
+  impl.snapshots.KeyWait();
   if (impl.partner) {
     impl.partner->KeyWaitBegins();
     impl.SetBaseTitle(TurnTitle(impl.partner->seat(), state));

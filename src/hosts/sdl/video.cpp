@@ -2,150 +2,161 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <iostream>
 
-#include "pictures/png.h"
+#include "screenshot.h"
 #include "window_icon/window_icon.h"
 
 namespace moonbarr {
 
 namespace {
 
-bool Requested(const char* driver) {
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted && std::strstr(wanted, driver);
-}
-
-std::string TimestampName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "moonbarr-%Y%m%d-%H%M%S.png", &local);
-  return name;
-}
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
 
 std::string NoWindow(const std::string& why) {
   return "cannot open a window: " + why + "; try --headless";
 }
 
+// SDL tries each video driver it knows, and one that finds no display of its kind may say so
+// on standard error (libwayland does). Unless SDL_VIDEODRIVER chooses, only the drivers whose
+// display the environment names are tried; with none named, only the console's.
+std::string StartVideo() {
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers;
+    if (x11 && *x11) drivers = "x11";
+    if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "kmsdrm" : drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
+  const char* named = std::getenv("DISPLAY");
+  if (!named || !*named) named = std::getenv("WAYLAND_DISPLAY");
+  return NoWindow(named && *named ? std::string("cannot reach the display ") + named
+                                  : "no display found");
+}
+
+// The scaler draws straight onto 32-bit pixels whose channels are whole bytes.
+bool Drawable(const SDL_PixelFormat& format) {
+  const auto byte = [](Uint32 mask, Uint8 shift) { return mask == 0xFFu << shift; };
+  return format.BytesPerPixel == 4 && byte(format.Rmask, format.Rshift) &&
+         byte(format.Gmask, format.Gshift) && byte(format.Bmask, format.Bshift);
+}
+
 }  // namespace
 
+Video::Video(const VideoOptions& options) : options_(options), scaler_(options.integerScale) {}
+
 Video::~Video() {
-  if (prescaled_) SDL_DestroyTexture(prescaled_);
-  if (screen_) SDL_DestroyTexture(screen_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (staging_) SDL_FreeSurface(staging_);
   if (window_) SDL_DestroyWindow(window_);
 }
 
-std::string Video::Open(std::optional<int> scale, bool fullscreen) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string chosen = driver ? driver : "";
-  // Without a display SDL falls back on drivers that show nothing; only a request may pick them.
-  if ((chosen == "offscreen" || chosen == "dummy") && !Requested(chosen.c_str())) {
-    return NoWindow("no display found");
-  }
-  int factor = scale.value_or(0);
-  if (factor == 0) {
-    SDL_Rect usable{0, 0, 1280, 960};
+std::string Video::Open() {
+  if (std::string error = StartVideo(); !error.empty()) return error;
+  SDL_Rect desktop{0, 0, 2 * kWidth, 2 * kHeight};
+  SDL_GetDisplayBounds(0, &desktop);
+  int factor = 0;
+  if (options_.scale) {
+    factor = *options_.scale;
+    const int fits = std::max(1, std::min(desktop.w / kWidth, desktop.h / kHeight));
+    if (factor > fits) {
+      std::cerr << "moonbarr: --scale " << factor << " does not fit the desktop (" << desktop.w
+                << " x " << desktop.h << "); using --scale " << fits << "\n";
+      factor = fits;
+    }
+  } else {
+    SDL_Rect usable = desktop;
     SDL_GetDisplayUsableBounds(0, &usable);
-    factor = std::clamp(std::min(usable.w / 640, (usable.h - 40) / 480), 1, 2);
+    factor = std::clamp(std::min(usable.w / kWidth, (usable.h - 40) / kHeight), 1, 2);
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullscreen_ = fullscreen;
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             640 * factor, 480 * factor, flags);
+  windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * factor, kHeight * factor};
+  // The window's own pixels, not a renderer's texture: the scaler draws on them.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) {
+    // Created over the whole desktop, so that it covers it without a window manager too.
+    window_ = SDL_CreateWindow(kWindowTitle, desktop.x, desktop.y, desktop.w, desktop.h,
+                               flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen_ = Fullscreen::Managed;
+    placeWindowed_ = true;
+  } else {
+    window_ =
+        SDL_CreateWindow(kWindowTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
+  }
   if (!window_) return NoWindow(SDL_GetError());
-  SDL_SetWindowMinimumSize(window_, 320, 240);
   if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
           const_cast<std::uint32_t*>(kWindowIconArgb.data()), kWindowIconSize, kWindowIconSize, 32,
           kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
   }
-  // The software renderer shows the first frame in a fraction of the time an accelerated
-  // one takes to start; a renderer asked for by name is honoured. Left to itself, SDL would
-  // back the software renderer's window with an OpenGL texture, which costs as much again.
-  const Uint32 rendererFlags = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
-  if (!renderer_) return NoWindow(SDL_GetError());
+  SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     frameNs_ = 1'000'000'000 / mode.refresh_rate;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (!AttachCanvas()) return NoWindow(SDL_GetError());
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window_);
   return "";
 }
 
+bool Video::AttachCanvas() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) {
+    surface_ = nullptr;
+    scaler_.SetCanvas(nullptr, 0, 0, 0, {});
+    return false;
+  }
+  if (surface == surface_ && !sizeChanged_) return true;
+  surface_ = surface;
+  sizeChanged_ = false;
+  if (staging_) SDL_FreeSurface(staging_);
+  staging_ = nullptr;
+  SDL_Surface* canvas = surface;
+  if (!Drawable(*surface->format)) {
+    staging_ =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!staging_) return false;
+    SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
+    canvas = staging_;
+  }
+  const SDL_PixelFormat& format = *canvas->format;
+  scaler_.SetCanvas(static_cast<std::uint32_t*>(canvas->pixels), canvas->w, canvas->h,
+                    canvas->pitch / 4, {format.Rshift, format.Gshift, format.Bshift, format.Amask});
+  return true;
+}
+
+void Video::Send(const std::vector<Area>& areas) {
+  if (areas.empty()) return;
+  rects_.clear();
+  for (const Area& area : areas) {
+    rects_.push_back({area.x, area.y, area.width, area.height});
+    if (staging_) SDL_BlitSurface(staging_, &rects_.back(), surface_, &rects_.back());
+  }
+  SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
 void Video::Show(ScreenImage image) {
-  shown_ = std::move(image);
-  Present();
-}
-
-void Video::PlaceTexture(const SDL_Rect& target) {
-  const int width = shown_.width;
-  const int height = shown_.height;
-  const bool whole = target.w % width == 0 && target.h % height == 0;
-  if (whole) {
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, screen_, nullptr, &target);
+  if (!AttachCanvas()) {
+    scaler_.Draw(std::move(image));
     return;
   }
-  // Sharp-bilinear: enlarge by whole numbers to at least the target, then smooth the last
-  // step, so that pixels stay crisp at any window size.
-  const int kx = std::clamp((target.w + width - 1) / width, 1, 8);
-  const int ky = std::clamp((target.h + height - 1) / height, 1, 8);
-  if (!prescaled_ || prescaledWidth_ != width * kx || prescaledHeight_ != height * ky) {
-    if (prescaled_) SDL_DestroyTexture(prescaled_);
-    prescaledWidth_ = width * kx;
-    prescaledHeight_ = height * ky;
-    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   prescaledWidth_, prescaledHeight_);
-  }
-  if (!prescaled_) {
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, screen_, nullptr, &target);
-    return;
-  }
-  SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-  SDL_SetRenderTarget(renderer_, prescaled_);
-  SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  Send(scaler_.Draw(std::move(image)));
 }
 
-void Video::Present() {
-  if (shown_.indices.empty()) return;
-  int textureWidth = 0;
-  int textureHeight = 0;
-  if (screen_) SDL_QueryTexture(screen_, nullptr, nullptr, &textureWidth, &textureHeight);
-  if (!screen_ || textureWidth != shown_.width || textureHeight != shown_.height) {
-    if (screen_) SDL_DestroyTexture(screen_);
-    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                shown_.width, shown_.height);
-    if (!screen_) return;
+void Video::Refresh(bool resized) {
+  sizeChanged_ = sizeChanged_ || resized;
+  if (!AttachCanvas()) return;
+  // A canvas the scaler has not drawn on yet gets everything; otherwise nothing changed.
+  const std::vector<Area>& areas = scaler_.Draw(scaler_.shown());
+  if (areas.empty()) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    Send(areas);
   }
-  ToArgb(shown_, argb_);
-  SDL_UpdateTexture(screen_, nullptr, argb_.data(), shown_.width * 4);
-  int outputWidth = 0;
-  int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  // Both screens fill a 4:3 picture, letterboxed in the window.
-  SDL_Rect target{0, 0, outputWidth, outputWidth * 3 / 4};
-  if (target.h > outputHeight) target = {0, 0, outputHeight * 4 / 3, outputHeight};
-  target.x = (outputWidth - target.w) / 2;
-  target.y = (outputHeight - target.h) / 2;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (target.w > 0 && target.h > 0) PlaceTexture(target);
-  SDL_RenderPresent(renderer_);
 }
 
 void Video::SetTitle(const std::string& title) {
@@ -153,19 +164,45 @@ void Video::SetTitle(const std::string& title) {
 }
 
 void Video::ToggleFullscreen() {
-  fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (fullscreen_ == Fullscreen::Off) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    // A window manager frames the windows it manages; without one SDL's fullscreen would
+    // only believe the window covers the display, so the window is made to cover it.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    const bool managed = SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
+                         top + left + bottom + right > 0;
+    if (managed) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      fullscreen_ = Fullscreen::Managed;
+      placeWindowed_ = false;
+    } else {
+      SDL_Rect display{};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+      fullscreen_ = Fullscreen::ByHand;
+      placeWindowed_ = true;
+    }
+  } else {
+    if (fullscreen_ == Fullscreen::Managed) SDL_SetWindowFullscreen(window_, 0);
+    // A window manager puts the window back where it was before fullscreen; a window that
+    // started in fullscreen, or covered the display by hand, is put back here.
+    if (placeWindowed_) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    fullscreen_ = Fullscreen::Off;
+  }
+  Refresh(true);
 }
 
 void Video::SaveScreenshot() {
-  if (shown_.indices.empty()) return;
-  const std::string name = TimestampName();
-  const std::string error = WritePng(shown_, name);
-  if (error.empty()) {
-    std::cerr << "moonbarr: saved the screen in " << name << "\n";
-  } else {
-    std::cerr << "moonbarr: " << error << "\n";
-  }
+  if (scaler_.shown().indices.empty()) return;
+  std::cerr << moonbarr::SaveScreenshot(scaler_.shown()) << "\n";
 }
 
 }  // namespace moonbarr

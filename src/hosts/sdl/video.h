@@ -1,5 +1,6 @@
 // The window host's picture: the window, the frames shown in it, fullscreen, and the
-// screenshot of what it shows.
+// screenshot of what it shows. Frames are drawn by the scaler straight onto the window's
+// surface, and only the areas that changed go to the display.
 #pragma once
 
 #include <SDL.h>
@@ -10,28 +11,37 @@
 #include <vector>
 
 #include "machine/screen_image.h"
+#include "scaler.h"
 
 namespace moonbarr {
 
 // The window's title, which a replay extends with the name of the key it types.
 inline constexpr const char* kWindowTitle = "Moonbarr";
 
+struct VideoOptions {
+  std::optional<int> scale;  // the window's size as a multiple of 640 x 480
+  bool fullscreen = false;
+  bool integerScale = false;  // the picture at a whole multiple of 640 x 480 only
+};
+
 class Video {
  public:
-  Video() = default;
+  explicit Video(const VideoOptions& options);
   ~Video();
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
 
-  // Opens the window (SDL's video must be started) and shows it black. scale is a multiple
-  // of 640 x 480, or nothing for the largest that fits the desktop, at most 2. Returns an
-  // empty string, or the one line that says why there is no window.
-  std::string Open(std::optional<int> scale, bool fullscreen);
+  // Opens the window (SDL's video must be started) and shows it black. Without a scale, the
+  // window is the largest multiple that fits the desktop, at most 2; a scale too large for
+  // the desktop is reduced to fit, with one line on standard error. Returns an empty
+  // string, or the one line that says why there is no window.
+  std::string Open();
+  SDL_Window* window() const { return window_; }
 
-  // Shows this picture from now on.
+  // Shows this picture from now on, sending the display only what changed.
   void Show(ScreenImage image);
-  // Draws the current picture again.
-  void Present();
+  // The window lost its picture (resized says it also has a new size): shows it again.
+  void Refresh(bool resized);
   void SetTitle(const std::string& title);
   void ToggleFullscreen();
   // Saves what the window shows as a PNG in the working folder and says so on standard error.
@@ -41,18 +51,26 @@ class Video {
   std::int64_t frameNs() const { return frameNs_; }
 
  private:
-  void PlaceTexture(const SDL_Rect& target);
+  // How fullscreen was reached: through SDL and the window manager, or without a manager by
+  // covering the display with the window.
+  enum class Fullscreen { Off, Managed, ByHand };
 
+  // Points the scaler at the window's surface as it is now; false when there is none.
+  bool AttachCanvas();
+  void Send(const std::vector<Area>& areas);
+
+  VideoOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;     // the virtual screen, one texel per pixel
-  SDL_Texture* prescaled_ = nullptr;  // a whole-number enlargement of it, for sharp-bilinear
-  int prescaledWidth_ = 0;
-  int prescaledHeight_ = 0;
-  bool fullscreen_ = false;
+  SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL
+  // Drawn on instead when the window's pixels are not 32-bit with 8-bit channels.
+  SDL_Surface* staging_ = nullptr;
+  bool sizeChanged_ = true;
+  Scaler scaler_;
+  Fullscreen fullscreen_ = Fullscreen::Off;
+  SDL_Rect windowed_{};         // the window's place to return to from fullscreen
+  bool placeWindowed_ = false;  // whether leaving fullscreen must put it there by hand
+  std::vector<SDL_Rect> rects_;
   std::int64_t frameNs_ = 1'000'000'000 / 60;
-  ScreenImage shown_;
-  std::vector<std::uint32_t> argb_;
 };
 
 }  // namespace moonbarr

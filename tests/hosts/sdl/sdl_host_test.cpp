@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,7 +19,9 @@
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "screenshot.h"
 #include "sdl_host/sdl_host.h"
+#include "video.h"
 
 namespace moonbarr {
 namespace {
@@ -133,6 +137,90 @@ TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {
   const std::string error = host.Open();
   EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
   EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+}
+
+TEST(Video, AScaleTooLargeForTheDesktopIsReducedWithOneWarning) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  struct Case {
+    int scale;
+    bool warned;
+  };
+  for (const Case c : {Case{1, false}, Case{16, true}}) {
+    {
+      Video video({c.scale, false, false});
+      testing::internal::CaptureStderr();
+      ASSERT_EQ(video.Open(), "");
+      const std::string said = testing::internal::GetCapturedStderr();
+      SDL_Rect desktop{};
+      SDL_GetDisplayBounds(0, &desktop);
+      int width = 0;
+      int height = 0;
+      SDL_GetWindowSize(video.window(), &width, &height);
+      EXPECT_LE(width, desktop.w) << "--scale " << c.scale;
+      EXPECT_LE(height, desktop.h) << "--scale " << c.scale;
+      EXPECT_EQ(width * 3, height * 4);
+      if (c.warned) {
+        EXPECT_NE(said.find("--scale 16"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      } else {
+        EXPECT_EQ(said, "");
+      }
+    }
+    SDL_Quit();
+  }
+}
+
+// The name a screenshot taken at this moment starts with.
+std::string StemAt(std::time_t at) {
+  std::tm local{};
+  localtime_r(&at, &local);
+  char stem[64];
+  std::strftime(stem, sizeof stem, "moonbarr-%Y%m%d-%H%M%S", &local);
+  return stem;
+}
+
+TEST(Screenshots, NeverOverwriteAndNameTheirFullPath) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "moonbarr-screenshots";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  // Files already there under this second's name and the next's are kept.
+  const std::time_t now = std::time(nullptr);
+  for (const std::time_t at : {now, now + 1}) std::ofstream(StemAt(at) + ".png") << "keep";
+  ScreenImage image;
+  image.width = 2;
+  image.height = 2;
+  image.indices = {0, 1, 2, 3};
+  std::vector<fs::path> saved;
+  for (int shot = 0; shot < 3; ++shot) {
+    const std::string said = SaveScreenshot(image);
+    const std::string prefix = "moonbarr: saved the screen in ";
+    ASSERT_EQ(said.rfind(prefix, 0), 0U) << said;
+    saved.emplace_back(said.substr(prefix.size()));
+  }
+  fs::current_path(before);
+  for (const std::time_t at : {now, now + 1}) {
+    std::ifstream kept(folder / (StemAt(at) + ".png"));
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
+  }
+  for (std::size_t shot = 0; shot < saved.size(); ++shot) {
+    EXPECT_TRUE(saved[shot].is_absolute()) << saved[shot];
+    EXPECT_EQ(saved[shot].parent_path(), folder);
+    EXPECT_GT(fs::file_size(saved[shot]), 40U) << saved[shot];
+    for (std::size_t other = 0; other < shot; ++other) EXPECT_NE(saved[shot], saved[other]);
+  }
+  // Within one second, the numbers count on from the name already taken.
+  if (saved[0].filename().string().rfind(StemAt(now), 0) == 0 &&
+      saved[2].filename().string().rfind(StemAt(now), 0) == 0) {
+    EXPECT_EQ(saved[0].filename(), StemAt(now) + "-2.png");
+    EXPECT_EQ(saved[1].filename(), StemAt(now) + "-3.png");
+    EXPECT_EQ(saved[2].filename(), StemAt(now) + "-4.png");
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

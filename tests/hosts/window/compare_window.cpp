@@ -1,9 +1,12 @@
 // Compares a window capture (an X window dump, as xwd writes it) with a PNG snapshot,
-// pixel for pixel. Exit status 0 when they match; otherwise one line says where not.
+// pixel for pixel: the whole window, or, given SCALE LEFT TOP, the snapshot enlarged SCALE
+// times with its corner at LEFT, TOP and black all round it. Exit status 0 when they match;
+// otherwise one line says where not.
 #include <png.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -82,8 +85,8 @@ bool ReadPng(const char* path, Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: compare_window WINDOW.xwd SNAPSHOT.png\n");
+  if (argc != 3 && argc != 6) {
+    std::fprintf(stderr, "usage: compare_window WINDOW.xwd SNAPSHOT.png [SCALE LEFT TOP]\n");
     return 2;
   }
   Picture window;
@@ -92,20 +95,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "compare_window: cannot read the pictures\n");
     return 2;
   }
-  if (window.width != snapshot.width || window.height != snapshot.height) {
+  const int scale = argc == 6 ? std::atoi(argv[3]) : 1;
+  const int left = argc == 6 ? std::atoi(argv[4]) : 0;
+  const int top = argc == 6 ? std::atoi(argv[5]) : 0;
+  if (argc == 3 && (window.width != snapshot.width || window.height != snapshot.height)) {
     std::fprintf(stderr, "compare_window: the window is %dx%d, the snapshot %dx%d\n", window.width,
                  window.height, snapshot.width, snapshot.height);
     return 1;
   }
+  if (left + snapshot.width * scale > window.width ||
+      top + snapshot.height * scale > window.height) {
+    std::fprintf(stderr, "compare_window: the window is %dx%d, too small for the picture\n",
+                 window.width, window.height);
+    return 1;
+  }
   int differences = 0;
-  for (int i = 0; i < window.width * window.height; ++i) {
-    if (window.rgb[static_cast<std::size_t>(i)] == snapshot.rgb[static_cast<std::size_t>(i)])
-      continue;
-    if (differences++ == 0) {
-      std::fprintf(stderr,
-                   "compare_window: pixel (%d, %d) is %06x in the window, %06x in the snapshot\n",
-                   i % window.width, i / window.width, window.rgb[static_cast<std::size_t>(i)],
-                   snapshot.rgb[static_cast<std::size_t>(i)]);
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      const int sx = (x - left) / scale;
+      const int sy = (y - top) / scale;
+      const bool inside = x >= left && y >= top && sx < snapshot.width && sy < snapshot.height;
+      const std::uint32_t expected =
+          inside ? snapshot.rgb[static_cast<std::size_t>(sy) * snapshot.width + sx] : 0;
+      const std::uint32_t actual = window.rgb[static_cast<std::size_t>(y) * window.width + x];
+      if (actual == expected) continue;
+      if (differences++ == 0) {
+        std::fprintf(stderr,
+                     "compare_window: pixel (%d, %d) is %06x in the window, %06x expected\n", x, y,
+                     actual, expected);
+      }
     }
   }
   if (differences > 0) std::fprintf(stderr, "compare_window: %d pixels differ\n", differences);

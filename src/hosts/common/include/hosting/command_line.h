@@ -39,6 +39,7 @@ struct CommandLine {
   bool mute = false;
   bool fullscreen = false;
   std::optional<int> scale;
+  bool integerScale = false;
   std::string record;
   std::string replay;
   bool headless = false;

@@ -1,10 +1,14 @@
-// Ctrl+C and SIGTERM end the program normally: the signal only raises a flag, which the
-// host reads at its next wait.
+// Ctrl+C, SIGTERM and SIGHUP (a closed terminal) end the program normally: the signal only
+// raises a flag, which the host reads at its next wait, and rings a descriptor that a host
+// asleep on it can watch. The handlers stay until the program has ended, so a signal that
+// comes during the shutdown changes nothing.
 #pragma once
 
 namespace moonbarr {
 
 void InstallStopSignals();
 bool StopRequested();
+// Readable once a stop signal has come; -1 before InstallStopSignals.
+int StopSignalDescriptor();
 
 }  // namespace moonbarr

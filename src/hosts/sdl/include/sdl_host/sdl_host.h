@@ -1,6 +1,10 @@
 // The host that shows the virtual PC in a window and plays its speaker, with SDL2. The game
 // runs on a thread of its own; this host's window, keyboard and sound live on the main
 // thread and the audio thread. This header keeps SDL out of its includers.
+//
+// Every way out ends the same: closing the window, the game's own end, Ctrl+C, SIGTERM and
+// SIGHUP (with InstallStopSignals) give status 0; losing the display gives status 1 and one
+// line, once the game has stopped.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +22,8 @@ namespace moonbarr {
 struct SdlOptions {
   bool mute = false;
   bool fullscreen = false;
-  std::optional<int> scale;  // window size as a multiple of 640 x 480
+  std::optional<int> scale;   // window size as a multiple of 640 x 480
+  bool integerScale = false;  // the picture at a whole multiple of 640 x 480 only
   // Scripted keys, each named in the title first, and the computer's, paced like a
   // person's; while the computer aims, a person's Esc and F1 still count. In a network
   // game the person's keys count only at his own waits, and the title says whose turn it
@@ -39,8 +44,8 @@ class SdlHost : public Host, public ToneSink {
   // Opens the window and the sound. Returns an empty string, or the one line that says why
   // the game cannot run.
   std::string Open();
-  // Runs the game on a thread of its own until it ends or the window is closed; returns
-  // the exit status.
+  // Runs the game on a thread of its own until it ends, the window is closed or a stop
+  // signal comes; returns the exit status.
   int Run(const std::function<GameEnd()>& game);
   // What the title says after the game's name until the first key wait ("connecting ...").
   // Any thread.

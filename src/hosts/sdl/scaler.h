@@ -1,0 +1,92 @@
+// Turns the machine's screen into the window's pixels: colour lookup and scaling in one
+// pass, redrawing only what changed since the last frame. Both screens fill the same 4:3
+// picture, centred on a black canvas: whole-number scales replicate pixels; any other scale
+// is sharp-bilinear, replication with a blend of two neighbours only where one source pixel
+// meets the next. Plain C++, no SDL.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/screen_image.h"
+
+namespace moonbarr {
+
+// Where the channels of a 32-bit canvas pixel lie; alpha is the bits that make it opaque.
+struct PixelFormat {
+  int redShift = 16;
+  int greenShift = 8;
+  int blueShift = 0;
+  std::uint32_t alpha = 0xFF000000;
+};
+
+// A rectangle of the canvas, in pixels.
+struct Area {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Area&) const = default;
+};
+
+// The 4:3 picture on a canvas of this size, centred. With wholeMultiple, the largest whole
+// multiple of 640 x 480 that fits, when one does.
+Area PictureArea(int canvasWidth, int canvasHeight, bool wholeMultiple);
+
+class Scaler {
+ public:
+  explicit Scaler(bool wholeMultiple = false) : wholeMultiple_(wholeMultiple) {}
+
+  // The canvas to draw on: width x height pixels, pitch pixels from one row to the next.
+  // Forgets what was drawn: the next Draw paints all of it.
+  void SetCanvas(std::uint32_t* pixels, int width, int height, int pitch, PixelFormat format);
+  // The canvas lost its contents: the next Draw paints all of it.
+  void Forget() { drawn_ = false; }
+
+  // Draws the picture where it differs from the last one drawn and returns the areas of the
+  // canvas that changed (none when nothing did).
+  const std::vector<Area>& Draw(ScreenImage image);
+
+  // The picture last drawn.
+  const ScreenImage& shown() const { return shown_; }
+
+ private:
+  // One axis of the scaling: for each canvas position, the source pixel and the weight
+  // (0..255, out of 256) of the next source pixel blended into it.
+  struct Axis {
+    std::vector<int> source;
+    std::vector<std::uint8_t> weight;
+    std::vector<int> first;  // for each source pixel, the first position showing it; then size
+    // For each source pixel, in order: how many positions show it alone, and the weight of
+    // the blend with the next that may follow them (0: none). A position moves on by at
+    // least one source pixel, so a seam holds at most one blend.
+    std::vector<int> alone;
+    std::vector<std::uint8_t> seam;
+    void Build(int sourceSize, int size);
+    // The positions that show any of the source pixels [from, to].
+    std::pair<int, int> Showing(int from, int to) const;
+  };
+
+  void Layout(const ScreenImage& image);
+  // Scales source row row into its scaled row, at the positions from..to, or at all.
+  void ScaleRow(const ScreenImage& image, int row, int from, int to);
+  void ScaleWholeRow(const ScreenImage& image, int row);
+
+  bool wholeMultiple_;
+  std::uint32_t* pixels_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int pitch_ = 0;
+  PixelFormat format_;
+  bool drawn_ = false;
+  ScreenImage shown_;
+  Area picture_;
+  Axis columns_;
+  Axis rows_;
+  std::uint32_t colours_[16] = {};
+  // Each source row scaled across the picture's width, in canvas pixels.
+  std::vector<std::uint32_t> scaledRows_;
+  std::vector<Area> changed_;
+};
+
+}  // namespace moonbarr

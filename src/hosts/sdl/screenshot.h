@@ -1,0 +1,15 @@
+// The screenshots a player takes with Print Screen: moonbarr-DATE-TIME.png in the working
+// folder, with -2, -3... when that name is taken, so that none is ever overwritten.
+#pragma once
+
+#include <string>
+
+#include "machine/screen_image.h"
+
+namespace moonbarr {
+
+// Saves the picture under a new name. Returns the one line for standard error: where it
+// was saved, or why it was not.
+std::string SaveScreenshot(const ScreenImage& image);
+
+}  // namespace moonbarr

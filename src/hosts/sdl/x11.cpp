@@ -1,0 +1,50 @@
+#include "x11.h"
+
+#include <SDL_syswm.h>
+
+namespace moonbarr {
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(MOONBARR_X11)
+
+namespace {
+
+void (*displayLost)() = nullptr;
+
+int IoError(Display*) {
+  displayLost();
+  return 0;
+}
+
+}  // namespace
+
+DisplayConnection::DisplayConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+    descriptor_ = ConnectionNumber(info.info.x11.display);
+  }
+}
+
+bool DisplayConnection::HoldsEvents() const {
+  return display_ && XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0;
+}
+
+void OnDisplayLost(void (*lost)()) {
+  displayLost = lost;
+  XSetIOErrorHandler(IoError);
+}
+
+#else
+
+DisplayConnection::DisplayConnection(SDL_Window*) {}
+
+bool DisplayConnection::HoldsEvents() const {
+  return false;
+}
+
+void OnDisplayLost(void (*)()) {}
+
+#endif
+
+}  // namespace moonbarr
