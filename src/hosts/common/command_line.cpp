@@ -225,10 +225,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
   }
   if (error = TailError(line.tail); !error.empty()) return std::nullopt;
-  if (line.level && line.computer.empty()) {
-    error = "--level sets the computer's skill: give --computer too";
-    return std::nullopt;
-  }
+  if (error = ComputerChoiceError(line, "--"); !error.empty()) return std::nullopt;
   const bool network = line.host || line.join;
   if (!line.replay.empty() &&
       (line.seed || line.clock || line.keys || haveTail || !line.computer.empty() || network)) {
@@ -292,6 +289,12 @@ std::string FormatEndpoint(const Endpoint& endpoint) {
   const bool ipv6 = endpoint.address.find(':') != std::string::npos;
   return (ipv6 ? "[" + endpoint.address + "]" : endpoint.address) + ":" +
          std::to_string(endpoint.port);
+}
+
+std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix) {
+  if (!line.level || !line.computer.empty()) return "";
+  return std::string(prefix) + "level sets the computer's skill: give " + std::string(prefix) +
+         "computer too";
 }
 
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line) {

@@ -16,7 +16,6 @@
 #include "hosting/partner.h"
 #include "hosting/stop_signal.h"
 #include "input.h"
-#include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -45,9 +44,6 @@ constexpr std::int64_t kShortestSleepNs = 4'000'000;
 constexpr int kIdleWaitMs = 250;
 // How long a lost display waits for the game to stop before the program ends regardless.
 constexpr auto kGameStopWait = std::chrono::seconds(2);
-// The keys a person may still type while the computer aims.
-constexpr KeyPress kEscKey{kCodeEsc, 0};
-constexpr KeyPress kF1Key{0, kScanF1};
 
 // The game plays on silently.
 void ReportNoSound(const std::string& error) {
@@ -174,7 +170,7 @@ struct SdlHost::Impl {
   // in a network game, only at the person's own waits.
   void Type(const KeyPress& key) {
     if (!realKeys || !personAnswers) return;
-    if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
+    if (computerAnswers && !ActsInComputersTurn(key)) return;
     if (keysGoOver) {
       partner->Press(key);
       return;
