@@ -171,10 +171,14 @@ TEST_F(Fuzz, RandomCommandLinesEndWithADocumentedStatus) {
                                      "1994-03-01T09:05:00\ntail S9\nkeys space enter esc space\n";
   std::ofstream(In("garbage.txt")) << "moonbarr-replay 1\nseed x\n";
   // Options, each with the kinds of value it may be given, good and bad.
-  const std::vector<std::string> numbers = {"0",          "1",  "16", "17", "4294967295",
-                                            "4294967296", "-1", "x",  ""};
-  const std::vector<std::string> clocks = {"1994-03-01T09:05:00", "2100-01-01T00:00:00",
-                                           "1980-02-29T23:59:59", "1981-02-29T00:00:00", "x"};
+  const std::vector<std::string> numbers = {"0",  "1", "16", "17",   "4294967295", "4294967296",
+                                            "-1", "x", "",   "7\n8", "\x1B[2J"};
+  const std::vector<std::string> clocks = {"1994-03-01T09:05:00",
+                                           "2100-01-01T00:00:00",
+                                           "1980-02-29T23:59:59",
+                                           "1981-02-29T00:00:00",
+                                           "x",
+                                           "1994-03-01T09:05:00\nseed 9"};
   const std::vector<std::string> scripts = {"5 esc space",
                                             "space enter*3 esc space",
                                             "right*300 up left*50 enter",
@@ -184,7 +188,9 @@ TEST_F(Fuzz, RandomCommandLinesEndWithADocumentedStatus) {
                                             "5*100000 " + std::string(9, '5'),
                                             "\xC3\xA9 \xFF\xFE",
                                             "",
-                                            " "};
+                                            " ",
+                                            "5\nesc\tspace",
+                                            "\x1B[31m"};
   // Pictures and recordings go to the test's folder only; the devices are read, or written
   // by the recorder, which never replaces a file.
   const std::vector<std::string> files = {In("replay.txt"),      In("garbage.txt"),  In("folder"),
@@ -194,14 +200,33 @@ TEST_F(Fuzz, RandomCommandLinesEndWithADocumentedStatus) {
   replays.insert(replays.end(), {"/dev/null", "/dev/zero"});
   std::vector<std::string> records = files;
   records.push_back("/dev/full");
-  const std::vector<std::string> tails = {"S9", "s1", "/s5", "S", "x y", "\xC3\xA9", "--"};
+  const std::vector<std::string> tails = {"S9",         "s1",       "/s5",   "S",
+                                          "x y",        "\xC3\xA9", "--",    "S5\nseed 99",
+                                          "\x1B[2J S3", "\xC0\xB5", "S\x7F", "\t"};
+  const std::vector<std::string> opponents = {"left", "right", "both", "none", "", "right\n"};
   const std::vector<std::pair<std::string, const std::vector<std::string>*>> options = {
-      {"--help", nullptr},       {"--version", nullptr}, {"--mute", nullptr},
-      {"--fullscreen", nullptr}, {"--seed", &numbers},   {"--scale", &numbers},
-      {"--clock", &clocks},      {"--keys", &scripts},   {"--keys", &scripts},
-      {"--record", &records},    {"--replay", &replays}, {"--snapshots", &files},
-      {"--screenshot", &files},  {"--sead", &numbers},   {"--seed=7", nullptr},
-      {"--mute=yes", nullptr},   {"-x", nullptr},        {"", &tails},
+      {"--help", nullptr},
+      {"--version", nullptr},
+      {"--mute", nullptr},
+      {"--fullscreen", nullptr},
+      {"--seed", &numbers},
+      {"--scale", &numbers},
+      {"--clock", &clocks},
+      {"--keys", &scripts},
+      {"--keys", &scripts},
+      {"--record", &records},
+      {"--replay", &replays},
+      {"--snapshots", &files},
+      {"--screenshot", &files},
+      {"--sead", &numbers},
+      {"--seed=7", nullptr},
+      {"--mute=yes", nullptr},
+      {"-x", nullptr},
+      {"", &tails},
+      {"", &tails},
+      {"--computer", &opponents},
+      {"--level", &numbers},
+      {"--integer-scale", nullptr},
   };
   const std::string errors = In("stderr.txt");
   for (int run = 0; run < 120; ++run) {

@@ -8,13 +8,13 @@
 # Usage: window_e2e.sh MOONBARR COMPARE_WINDOW COUNT_CLICKS
 set -euo pipefail
 if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
-  for tool in xvfb-run xdotool xwd xprop openbox; do
+  for tool in Xvfb xdotool xwd xprop openbox; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
   done
-  # A package build's chroot may have the tools but no way to start a display.
-  xvfb-run -a true >/dev/null 2>&1 || { echo "skipped: no X server can be started" >&2; exit 77; }
+  # A package build's chroot may have the tools but no way to start a display: then the
+  # display's script skips the test.
   export MOONBARR_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  exec bash "$(dirname "$0")/on_display.sh" "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
 MOONBARR=$1
 compare=$2

@@ -7,11 +7,11 @@
 # Usage: window_exits.sh MOONBARR [ROUNDS]
 set -euo pipefail
 if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
-  for tool in xvfb-run xdotool openbox; do
+  for tool in Xvfb xdotool openbox; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
   done
   export MOONBARR_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec bash "$(dirname "$0")/on_display.sh" "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 MOONBARR=$1
 rounds=${2:-200}

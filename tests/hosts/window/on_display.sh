@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual display of its own: Xvfb picks a free display number itself
+# (-displayfd), so two runs started at once never meet on one display, as they can when
+# each guesses a free number first.
+# Usage: on_display.sh "XVFB SCREEN OPTIONS" COMMAND [ARGUMENTS...]
+# Exits 77 when no display can be started, else with the command's status.
+set -euo pipefail
+screen=$1
+shift
+numberFile=$(mktemp)
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -nolisten tcp $screen 3>"$numberFile" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberFile"' EXIT
+for _ in $(seq 100); do
+  [[ -s $numberFile ]] && break
+  kill -0 "$server" 2>/dev/null || { echo "skipped: no X server can be started" >&2; exit 77; }
+  sleep 0.05
+done
+[[ -s $numberFile ]] || { echo "skipped: no X server can be started" >&2; exit 77; }
+export DISPLAY=:$(head -n 1 "$numberFile")
+status=0
+"$@" || status=$?
+exit "$status"
