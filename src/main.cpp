@@ -161,10 +161,10 @@ int main(int argc, char** argv) {
   }
 
   SdlOptions options;
-  options.mute = line->mute;
-  options.fullscreen = line->fullscreen;
+  options.settings.sound = !line->mute;
+  options.settings.fullscreen = line->fullscreen;
   options.scale = line->scale;
-  options.integerScale = line->integerScale;
+  options.settings.integerScale = line->integerScale;
   options.keys = std::move(feeder);
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;

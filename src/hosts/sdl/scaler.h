@@ -20,6 +20,13 @@ struct PixelFormat {
   std::uint32_t alpha = 0xFF000000;
 };
 
+// A colour as a canvas pixel of this format.
+inline std::uint32_t Packed(const Rgb& colour, const PixelFormat& format) {
+  return format.alpha | static_cast<std::uint32_t>(colour.r) << format.redShift |
+         static_cast<std::uint32_t>(colour.g) << format.greenShift |
+         static_cast<std::uint32_t>(colour.b) << format.blueShift;
+}
+
 // A rectangle of the canvas, in pixels.
 struct Area {
   int x = 0;
@@ -42,6 +49,12 @@ class Scaler {
   void SetCanvas(std::uint32_t* pixels, int width, int height, int pitch, PixelFormat format);
   // The canvas lost its contents: the next Draw paints all of it.
   void Forget() { drawn_ = false; }
+  // The picture at whole multiples only, or at any size, from the next Draw on.
+  void SetWholeMultiple(bool on) {
+    wholeMultiple_ = on;
+    drawn_ = false;
+  }
+  bool wholeMultiple() const { return wholeMultiple_; }
 
   // Draws the picture where it differs from the last one drawn and returns the areas of the
   // canvas that changed (none when nothing did).

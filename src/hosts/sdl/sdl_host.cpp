@@ -67,7 +67,8 @@ struct SdlSession {
 struct SdlHost::Impl {
   explicit Impl(SdlOptions given)
       : options(std::move(given)),
-        video({options.scale, options.fullscreen, options.integerScale}),
+        video({options.scale, options.settings.windowSize, options.settings.fullscreen,
+               options.settings.integerScale}),
         feeder(std::move(options.keys)),
         snapshots(options.snapshotDir, options.screenshotPath),
         partner(feeder.partner()) {
@@ -210,7 +211,9 @@ struct SdlHost::Impl {
         lastPresent = Now();
         break;
       case InputRequest::Screenshot:
-        video.SaveScreenshot();
+        std::cerr << video.SaveScreenshot(ScreenshotFolder(options.settings.screenshots)) << "\n";
+        break;
+      case InputRequest::Menu:
         break;
       case InputRequest::None:
         break;
@@ -271,7 +274,7 @@ std::string SdlHost::Open() {
   if (std::string error = impl.video.Open(); !error.empty()) return error;
   if (std::string error = impl.input.Open(impl.video.window()); !error.empty()) return error;
   SDL_StartTextInput();
-  if (!impl.options.mute) {
+  if (impl.options.settings.sound) {
     const std::string error =
         impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.input.Ring(); });
     if (!error.empty()) ReportNoSound(error);
@@ -316,7 +319,8 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     const std::int64_t due = impl.lastPresent + impl.video.frameNs() - impl.Now();
     impl.input.Wait(pending
                         ? static_cast<int>((std::max<std::int64_t>(0, due) + 999'999) / 1'000'000)
-                        : kIdleWaitMs);
+                        : kIdleWaitMs,
+                    false);
     SDL_Event event;
     while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
     if (const std::string error = impl.audio.Tend(); !error.empty()) ReportNoSound(error);
@@ -354,7 +358,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.video.SetTitle(std::string(kWindowTitle) + " - " +
                         (message.starts_with(kPrefix) ? message.substr(kPrefix.size()) : message));
     while (running && !StopRequested()) {
-      impl.input.Wait(kIdleWaitMs);
+      impl.input.Wait(kIdleWaitMs, false);
       SDL_Event event;
       while (running && impl.input.Next(event)) {
         running = event.type != SDL_KEYDOWN && impl.HandleEvent(event);

@@ -43,6 +43,11 @@ class KeyFeeder {
   // person's own keys count.
   bool Done() const { return next_ == script_.size(); }
 
+  // Whether the computer plays a gun, and a new opponent (none: people play both guns),
+  // from the next key wait on.
+  bool HasComputer() const { return computer_.has_value(); }
+  void SetComputer(std::optional<Computer> computer) { computer_ = std::move(computer); }
+
   Partner* partner() const { return partner_; }
   Seat seat() const { return partner_ ? partner_->seat() : Seat::Alone; }
 
