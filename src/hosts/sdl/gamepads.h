@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pad_mapping.h"
+#include "hosting/pad_mapping.h"
 #include "shot/shot.h"
 
 namespace moonbarr {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "hosting/key_mapping.h"
-#include "menu.h"
+#include "hosting/pause_menu.h"
 
 namespace moonbarr {
 

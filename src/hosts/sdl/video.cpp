@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "panel.h"
+#include "hosting/text_panel.h"
 #include "screenshot.h"
 #include "window_icon/window_icon.h"
 

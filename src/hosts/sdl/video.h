@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "hosting/settings.h"
+#include "hosting/text_panel.h"
 #include "machine/screen_image.h"
-#include "menu.h"
 #include "scaler.h"
 
 namespace moonbarr {

@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "hosting/settings.h"
+#include "hosting/text_panel.h"
 
 namespace moonbarr {
-
-// Text cells: code-page-437 characters in the 16 text colours, on black.
-struct TextCell {
-  std::uint8_t character = ' ';
-  std::uint8_t colour = 0;
-  bool operator==(const TextCell&) const = default;
-};
-struct TextPanel {
-  int columns = 0;
-  int rows = 0;
-  std::vector<TextCell> cells;  // row by row
-  bool operator==(const TextPanel&) const = default;
-};
 
 enum class MenuKey { kUp, kDown, kLeft, kRight, kChoose, kBack, kClose };
 

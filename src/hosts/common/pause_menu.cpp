@@ -1,4 +1,4 @@
-#include "menu.h"
+#include "hosting/pause_menu.h"
 
 #include <algorithm>
 #include <string_view>

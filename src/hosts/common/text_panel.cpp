@@ -1,4 +1,4 @@
-#include "panel.h"
+#include "hosting/text_panel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pad_mapping.h"
+#include "hosting/pad_mapping.h"
 
 #include <cstdlib>
 
