@@ -346,7 +346,7 @@ std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folde
   return watched.waits();
 }
 
-TEST(PauseMenu, AFlightStandsStillWhileItIsOpenAndEndsAsItWouldHave) {
+TEST(WindowMenu, AFlightStandsStillWhileItIsOpenAndEndsAsItWouldHave) {
   UseOffscreenDriver();
   const auto temporary = std::filesystem::temp_directory_path();
   const auto plain = PlayAShot(false, temporary / "moonbarr-flight-plain");
