@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "hosting/text_lines.h"
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
 
@@ -159,19 +160,6 @@ std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The lines of a text, without their ends (LF or CR LF).
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
 }
 
 struct Assignment {

@@ -43,9 +43,7 @@ class KeyFeeder {
   // person's own keys count.
   bool Done() const { return next_ == script_.size(); }
 
-  // Whether the computer plays a gun, and a new opponent (none: people play both guns),
-  // from the next key wait on.
-  bool HasComputer() const { return computer_.has_value(); }
+  // A new opponent (none: people play both guns), from the next key wait on.
   void SetComputer(std::optional<Computer> computer) { computer_ = std::move(computer); }
 
   Partner* partner() const { return partner_; }
