@@ -51,6 +51,8 @@ constexpr std::int64_t kShortestSleepNs = 4'000'000;
 constexpr int kIdleWaitMs = 250;
 // How often SDL looks at the gamepads while one is plugged in: SDL reads them only when asked.
 constexpr int kPadLookMs = 10;
+// How often SDL looks for a gamepad being plugged in while none is.
+constexpr std::int64_t kPadsSoughtNs = 250'000'000;
 // How long the title tells of a gamepad that came or went, or of the speed a pad chose.
 constexpr std::int64_t kNoteShownNs = 3'000'000'000;
 // How long a lost display waits for the game to stop before the program ends regardless.
@@ -133,6 +135,7 @@ struct SdlHost::Impl {
   // The main thread only.
   std::int64_t lastPresent = -1'000'000'000;
   bool shownFirstFrame = false;
+  std::int64_t padsLooked = 0;  // when SDL last looked at the gamepads
   std::optional<PauseMenu> menu;
   std::string gameTitle = kWindowTitle;  // the title as the game's thread last set it
   std::string note;                      // said after it for a moment
@@ -626,7 +629,11 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     int timeoutMs =
         static_cast<int>((std::max<std::int64_t>(0, wakeAt - now) + 999'999) / 1'000'000);
     if (impl.gamepads.count() > 0) timeoutMs = std::min(timeoutMs, kPadLookMs);
-    impl.input.Wait(timeoutMs, impl.gamepads.open());
+    // Without a pad SDL looks for one being plugged in only now and then: each look costs.
+    const bool lookAtPads = impl.gamepads.open() &&
+                            (impl.gamepads.count() > 0 || now - impl.padsLooked >= kPadsSoughtNs);
+    if (lookAtPads) impl.padsLooked = now;
+    impl.input.Wait(timeoutMs, lookAtPads);
     SDL_Event event;
     while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
     impl.gamepads.Repeat(impl.SteadyNow(), impl.padEvents);
