@@ -141,6 +141,16 @@ bool AwaitTaken(const VirtualPad& pad) {
   return pad.Taken();
 }
 
+// A key-down event, as the window would have it.
+void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.scancode = scancode;
+  key.key.keysym.sym = sym;
+  SDL_PushEvent(&key);
+}
+
 void Quit() {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -322,14 +332,7 @@ std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folde
   EXPECT_EQ(host.Open(), "");
   WatchedHost watched(host);
   std::thread pauser;
-  const auto f12 = [] {
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.state = SDL_PRESSED;
-    key.key.keysym.scancode = SDL_SCANCODE_F12;
-    key.key.keysym.sym = SDLK_F12;
-    SDL_PushEvent(&key);
-  };
+  const auto f12 = [] { PushKey(SDLK_F12, SDL_SCANCODE_F12); };
   RunConfig config;
   config.seed = 11;
   config.keyObserver = [&](KeyPress key) {
@@ -370,6 +373,46 @@ TEST(WindowMenu, AFlightStandsStillWhileItIsOpenAndEndsAsItWouldHave) {
       << "the pictures differ";
   std::filesystem::remove_all(temporary / "moonbarr-flight-plain");
   std::filesystem::remove_all(temporary / "moonbarr-flight-paused");
+}
+
+TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
+  UseOffscreenDriver();
+  SdlOptions options;
+  options.settings.sound = false;
+  std::string error;
+  options.keys = KeyFeeder(*ParseKeyScript("9", error));
+  std::vector<Setting> remembered;
+  options.remember = [&](Setting which, const Settings& now) {
+    remembered.push_back(which);
+    EXPECT_EQ(now.computer, "left");
+  };
+  std::vector<std::string> failures;
+  const auto drive = [&](WatchedHost& game) {
+    using namespace std::chrono_literals;
+    const auto aiming = game.Await(1, 10s);
+    if (!aiming || aiming->wait != KeyWait::Aiming || aiming->player != 1) {
+      return failures.push_back("the left gun's turn did not come");
+    }
+    // The menu: the opponent, one step on (the computer on the left), closed.
+    PushKey(SDLK_F12, SDL_SCANCODE_F12);
+    PushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    PushKey(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+    PushKey(SDLK_F12, SDL_SCANCODE_F12);
+    // The computer aims and fires without a key from anyone: the right gun's turn comes.
+    for (std::size_t index = 2;; ++index) {
+      const auto wait = game.Await(index, 20s);
+      if (!wait) return failures.push_back("the computer did not play the left gun");
+      if (wait->player == 2) return;
+    }
+  };
+  int status = -1;
+  const std::vector<KeyPress> taken = PlayWithPads(
+      std::move(options), drive, [] {}, status);
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_GE(taken.size(), 2U);
+  EXPECT_EQ(taken.back(), kEnter);  // the computer's shot
+  EXPECT_EQ(remembered, std::vector<Setting>{Setting::kComputer});
 }
 
 }  // namespace
