@@ -53,7 +53,7 @@ constexpr int kIdleWaitMs = 250;
 constexpr int kPadLookMs = 10;
 // How often SDL looks for a gamepad being plugged in while none is.
 constexpr std::int64_t kPadsSoughtNs = 250'000'000;
-// How long the title tells of a gamepad that came or went, or of the speed a pad chose.
+// How long the title tells of a gamepad that came or went.
 constexpr std::int64_t kNoteShownNs = 3'000'000'000;
 // How long a lost display waits for the game to stop before the program ends regardless.
 constexpr auto kGameStopWait = std::chrono::seconds(2);
@@ -296,9 +296,14 @@ struct SdlHost::Impl {
     if (options.remember) options.remember(which, options.settings);
   }
 
-  // Main thread: the title as the game has it, and for a moment after it what a pad said.
+  // Main thread: the title as the game has it; at the speed question with a gamepad, the
+  // speed its A gives; for a moment, a gamepad that came or went.
   void Retitle() {
     std::string title = gameTitle;
+    if (keyWait == KeyWait::SpeedQuestion && gamepads.count() > 0) {
+      title += " - gamepad: A for speed " + std::to_string(options.settings.speed) +
+               ", the shoulders change it";
+    }
     if (!note.empty() && SteadyNow() < noteUntil) title += " - " + note;
     if (title != titleShown) video.SetTitle(title);
     titleShown = title;
@@ -441,7 +446,7 @@ struct SdlHost::Impl {
         const int step = action.kind == PadAction::Kind::kFaster ? 1 : -1;
         options.settings.speed = std::clamp(options.settings.speed + step, 1, 9);
         Remember(Setting::kSpeed);
-        Note("speed " + std::to_string(options.settings.speed) + ": A starts");
+        Retitle();
         break;
       }
     }
