@@ -34,8 +34,8 @@ TEST(CommandLine, OptionsAndTheirValues) {
   std::string error;
   const auto line =
       Parse({"--seed", "4294967295", "--clock=2001-12-31T23:59:58", "--mute", "--fullscreen",
-             "--integer-scale", "--scale", "3", "--volume", "0", "--record", "r.txt", "--headless", "--keys",
-             "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
+             "--integer-scale", "--scale", "3", "--volume", "0", "--record", "r.txt", "--headless",
+             "--keys", "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
             error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->seed, 4294967295U);

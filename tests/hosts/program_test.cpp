@@ -255,8 +255,7 @@ TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
   EXPECT_NE(window.errors.find("moonbarr: " + file + ":1: volume"), std::string::npos)
       << window.errors;
   EXPECT_NE(window.errors.find("using 100"), std::string::npos) << window.errors;
-  EXPECT_NE(window.errors.find(file + ":4: unknown setting"), std::string::npos)
-      << window.errors;
+  EXPECT_NE(window.errors.find(file + ":4: unknown setting"), std::string::npos) << window.errors;
   EXPECT_EQ(test::ReadFile(file), text);
 
   const Result headless = Run("--headless --seed 4 --keys '5 esc space'", before);

@@ -26,7 +26,11 @@ TEST(Settings, EachLineGivesItsSettingOrOneWarningAndTheDefault) {
   };
   const auto same = [](Settings&) {};
   const Case cases[] = {
-      {"window-size = 1280x960", [](Settings& s) { s.windowSize = WindowSize{1280, 960}; }, ""},
+      {"window-size = 1280x960",
+       [](Settings& s) {
+         s.windowSize = WindowSize{1280, 960};
+       },
+       ""},
       {"window-size=auto", same, ""},
       {"fullscreen = on", [](Settings& s) { s.fullscreen = true; }, ""},
       {"  integer-scale\t=\ton  ", [](Settings& s) { s.integerScale = true; }, ""},
@@ -194,9 +198,8 @@ void With(const char* name, const char* value, const std::function<void()>& f) {
 
 TEST_F(SettingsFileTest, LivesInTheConfigFolderAndScreenshotsInThePicturesFolder) {
   With("HOME", "/home/me", [] {
-    With("XDG_CONFIG_HOME", "/cfg", [] {
-      EXPECT_EQ(SettingsFile::DefaultPath(), "/cfg/moonbarr/settings.conf");
-    });
+    With("XDG_CONFIG_HOME", "/cfg",
+         [] { EXPECT_EQ(SettingsFile::DefaultPath(), "/cfg/moonbarr/settings.conf"); });
     for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative"}) {
       With("XDG_CONFIG_HOME", unusable, [] {
         EXPECT_EQ(SettingsFile::DefaultPath(), "/home/me/.config/moonbarr/settings.conf");
