@@ -111,10 +111,11 @@ TEST(Audio, TheVolumeScalesTheSoundAndNoneIsSilence) {
   EXPECT_EQ(LoudestAt(0), 0.0F);
 }
 
-// How many samples of a 330 ms tone sound (the speaker's edges, two a cycle); with hold, the device
-// is held and the clock stands still for half a second in the middle of it.
+// How many samples of a 330 ms tone sound (the speaker's edges, two a cycle); with pause,
+// the game's clock stands still and the device is held for half a second in the middle of
+// it, as the pause menu does.
 int SoundingSamples(bool pause) {
-  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-hold.raw";
+  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-pause.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
   const Clock::time_point start = Clock::now();
