@@ -25,7 +25,7 @@ void BM_WindowFrame(benchmark::State& state) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  Video video({fullscreen ? std::nullopt : std::optional<int>(2), fullscreen, false});
+  Video video({fullscreen ? std::nullopt : std::optional<int>(2), std::nullopt, fullscreen, false});
   if (const std::string error = video.Open(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;

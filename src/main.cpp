@@ -11,6 +11,7 @@
 #include "hosting/key_feeder.h"
 #include "hosting/local_clock.h"
 #include "hosting/replay_file.h"
+#include "hosting/settings.h"
 #include "hosting/stop_signal.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
@@ -117,10 +118,35 @@ int main(int argc, char** argv) {
     return true;
   };
 
+  // The window's settings, read once: the file's, and over them the command line's for this
+  // run. Headless runs leave the file alone, so that their pictures never depend on it.
+  SettingsFile settingsFile;
+  if (!line->headless) {
+    std::vector<std::string> warnings;
+    if (std::string path = SettingsFile::DefaultPath(); !path.empty()) {
+      settingsFile = SettingsFile(std::move(path), warnings);
+    }
+    for (const std::string& warning : warnings) std::cerr << "moonbarr: " << warning << "\n";
+  }
+  Settings settings = settingsFile.settings();
+  if (line->mute) settings.sound = false;
+  if (line->volume) settings.volume = *line->volume;
+  if (line->fullscreen) settings.fullscreen = true;
+  if (line->integerScale) settings.integerScale = true;
+  if (!line->computer.empty()) {
+    settings.computer = line->computer;
+    settings.level = line->level.value_or(kDefaultLevel);
+  }
+  // The settings' opponent plays only where the person plays at this keyboard.
+  const bool keysOfTheirOwn = !keys.empty() || network.has_value();
+
   // The keys the run types by itself: the person's from the script or the replay, and the
   // computer's, whose random numbers follow from the series' seed.
   std::optional<Computer> computer;
-  if (const auto levels = ComputerLevelsOf(*line)) computer.emplace(*levels, config.seed);
+  const auto levels = line->headless || keysOfTheirOwn
+                          ? ComputerLevelsOf(*line)
+                          : ComputerLevelsFor(settings.computer, settings.level);
+  if (levels) computer.emplace(*levels, config.seed);
   KeyFeeder feeder(keys, std::move(computer), network ? &*network : nullptr);
 
   // Every key the game takes is recorded, then sent to the guest.
@@ -161,10 +187,14 @@ int main(int argc, char** argv) {
   }
 
   SdlOptions options;
-  options.mute = line->mute;
-  options.fullscreen = line->fullscreen;
+  options.settings = settings;
   options.scale = line->scale;
-  options.integerScale = line->integerScale;
+  options.remember = [&settingsFile](Setting which, const Settings& now) {
+    if (const std::string failed = settingsFile.Remember(which, now); !failed.empty()) {
+      std::cerr << "moonbarr: " << failed << "\n";
+    }
+  };
+  options.seed = config.seed;
   options.keys = std::move(feeder);
   options.snapshotDir = line->snapshots;
   options.screenshotPath = line->screenshot;

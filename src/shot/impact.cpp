@@ -13,6 +13,11 @@ namespace moonbarr {
 namespace {
 
 constexpr int kRingColour = 62;
+// A shell closer than these distances to a gun: a near miss or a hit on the enemy's gun, or
+// a shell on the shooter's own.
+constexpr Int16 kNearMissDistance = 10;
+constexpr Int16 kHitDistance = 3;
+constexpr Int16 kOwnGunDistance = 5;
 
 // Each column of the crater is found separately, halves going to the even column.
 void DigCrater(float x) {
@@ -53,13 +58,16 @@ void DrawBurst(float x, float y) {
 ShotOutcome ResolveImpact(float x, float y) {
   const int shooter = state.currentPlayer;
   const int enemy = 3 - shooter;
+  // The distances follow from the landing point alone. They are taken first, so that what
+  // the shell did is known from the moment it lands.
+  state.enemyGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[enemy])));
+  state.ownGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[shooter])));
+  ++state.impacts;
   DigCrater(x);
   FlashRings(x);
   ImpactRumble();
-  state.enemyGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[enemy])));
-  if (state.enemyGunDistance < 10) KillNearMiss(enemy);
-  state.ownGunDistance = ToInteger(std::fabs(x - static_cast<double>(state.gunX[shooter])));
-  if (state.enemyGunDistance >= 3 && state.ownGunDistance >= 5) {
+  if (state.enemyGunDistance < kNearMissDistance) KillNearMiss(enemy);
+  if (state.enemyGunDistance >= kHitDistance && state.ownGunDistance >= kOwnGunDistance) {
     state.currentPlayer = ToInteger(enemy);
     return ShotOutcome::NextTurn;
   }
@@ -70,7 +78,7 @@ ShotOutcome ResolveImpact(float x, float y) {
 }
 
 void RecordGameEnd() {
-  if (state.noMenLeft || state.ownGunDistance < 5) {
+  if (state.noMenLeft || state.ownGunDistance < kOwnGunDistance) {
     state.currentPlayer = ToInteger(3 - state.currentPlayer);
     state.noMenLeft = false;
   }
@@ -82,6 +90,13 @@ void RecordGameEnd() {
       ToInteger(state.totalCasualties[winner] + state.gameCasualties[winner]);
   state.totalCasualties[loser] =
       ToInteger(state.totalCasualties[loser] + state.gameCasualties[loser]);
+}
+
+Impact LastImpact(const GameState& s) {
+  if (s.ownGunDistance < kOwnGunDistance) return Impact::OwnGun;
+  if (s.enemyGunDistance < kHitDistance) return Impact::Hit;
+  if (s.enemyGunDistance < kNearMissDistance) return Impact::NearMiss;
+  return Impact::Miss;
 }
 
 }  // namespace moonbarr

@@ -34,14 +34,15 @@ TEST(CommandLine, OptionsAndTheirValues) {
   std::string error;
   const auto line =
       Parse({"--seed", "4294967295", "--clock=2001-12-31T23:59:58", "--mute", "--fullscreen",
-             "--integer-scale", "--scale", "3", "--record", "r.txt", "--headless", "--keys",
-             "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
+             "--integer-scale", "--scale", "3", "--volume", "0", "--record", "r.txt", "--headless",
+             "--keys", "5 esc", "--snapshots", "dir", "--screenshot", "s.png"},
             error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->seed, 4294967295U);
   EXPECT_EQ(line->clock, (CivilTime{2001, 12, 31, 23, 59, 58}));
   EXPECT_TRUE(line->mute && line->fullscreen && line->integerScale && line->headless);
   EXPECT_EQ(line->scale, 3);
+  EXPECT_EQ(line->volume, 0);
   EXPECT_EQ(line->record, "r.txt");
   EXPECT_EQ(line->keys, "5 esc");
   EXPECT_EQ(line->snapshots, "dir");
@@ -74,8 +75,16 @@ TEST(CommandLine, TheComputerTakesTheNamedGunsAtTheGivenLevel) {
     EXPECT_EQ((*levels)[1], c.left) << c.args[1];
     EXPECT_EQ((*levels)[2], c.right) << c.args[1];
   }
+  // None, as nothing, leaves both guns to people, and goes with a replay or a network game.
   std::string error;
   EXPECT_FALSE(ComputerLevelsOf(*Parse({"--seed", "3"}, error)));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--computer", "none", "--replay", "r.txt"},
+        std::vector<std::string>{"--computer=none", "--host"}}) {
+    const auto line = Parse(args, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_FALSE(ComputerLevelsOf(*line));
+  }
 }
 
 TEST(CommandLine, ANetworkGameIsHostedAtAnEndpointAndJoinedWithACode) {
@@ -141,11 +150,13 @@ TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
       {{"--replay", "r.txt", "--keys", "enter"}, "--replay"},
       {{"--replay", "r.txt", "--clock", "1994-03-01T09:05:00"}, "--replay"},
       {{"--replay", "r.txt", "--computer", "left"}, "--replay"},
-      {{"--computer", "middle"}, "--computer 'middle': give left, right or both"},
+      {{"--computer", "middle"}, "--computer 'middle': give none, left, right or both"},
       {{"--computer"}, "--computer needs a value"},
       {{"--computer", "left", "--level", "4"}, "--level '4'"},
       {{"--computer", "left", "--level", "0"}, "--level '0'"},
       {{"--level", "2"}, "give --computer too"},
+      {{"--computer", "none", "--level", "2"}, "give --computer too"},
+      {{"--volume", "101"}, "--volume '101': give a whole number from 0 to 100"},
       {{"--host", "70000"}, "--host '70000': give [ADDRESS:][PORT], a port from 0 to 65535"},
       {{"--host", "::1"}, "--host '::1': write an IPv6 address in brackets, as [::1]:PORT"},
       {{"--host", "[::1"}, "--host '[::1'"},

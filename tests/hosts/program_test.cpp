@@ -240,6 +240,29 @@ TEST_F(Program, FilesUnderAbuse) {
 // ignored there.
 const char* kAgainstTheComputer = "--headless --computer right --keys '5 enter*30 n space'";
 
+TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
+  fs::create_directories(dir_ / "config/moonbarr");
+  const std::string file = In("config") + "/moonbarr/settings.conf";
+  const std::string text = "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
+  std::ofstream(file) << text;
+  const std::string before = "export XDG_CONFIG_HOME=" + In("config") +
+                             " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy; ";
+  // The window: one warning a line it cannot use, naming the file and the line; the command
+  // line's sound and size are this run's alone, and the file stays as it was.
+  const Result window = Run("--mute --scale 1 --seed 4 --keys '5 esc space'", before);
+  EXPECT_EQ(window.status, 0);
+  EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 2) << window.errors;
+  EXPECT_NE(window.errors.find("moonbarr: " + file + ":1: volume"), std::string::npos)
+      << window.errors;
+  EXPECT_NE(window.errors.find("using 100"), std::string::npos) << window.errors;
+  EXPECT_NE(window.errors.find(file + ":4: unknown setting"), std::string::npos) << window.errors;
+  EXPECT_EQ(test::ReadFile(file), text);
+
+  const Result headless = Run("--headless --seed 4 --keys '5 esc space'", before);
+  EXPECT_EQ(headless.status, 0);
+  EXPECT_EQ(headless.errors, "");
+}
+
 TEST_F(Program, ASeriesAgainstTheComputerReplaysWithoutIt) {
   ASSERT_EQ(Run(std::string(kAgainstTheComputer) + " --seed 21 --record " + In("series.txt") +
                 " --snapshots " + In("played"))

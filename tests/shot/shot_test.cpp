@@ -272,17 +272,22 @@ TEST_F(Shot, DistancesAreJudgedAfterRoundingHalvesToEven) {
     ShotOutcome outcome;
     int winner;
     int killed;
+    Impact impact;
   };
   const Case cases[] = {
-      {890.5F, ShotOutcome::NextTurn, 0, 0},   // 9.5 rounds to 10: no near miss
-      {891.5F, ShotOutcome::NextTurn, 0, 9},   // 8.5 rounds to 8
-      {897.5F, ShotOutcome::GameOver, 1, 20},  // 2.5 rounds to 2: a hit
-      {104.5F, ShotOutcome::GameOver, 2, 0},   // 4.5 from his own gun rounds to 4: he loses
-      {105.5F, ShotOutcome::NextTurn, 0, 0},
+      {890.5F, ShotOutcome::NextTurn, 0, 0, Impact::Miss},      // 9.5 rounds to 10: no near miss
+      {891.5F, ShotOutcome::NextTurn, 0, 9, Impact::NearMiss},  // 8.5 rounds to 8
+      {897.5F, ShotOutcome::GameOver, 1, 20, Impact::Hit},      // 2.5 rounds to 2: a hit
+      // 4.5 from his own gun rounds to 4: he loses
+      {104.5F, ShotOutcome::GameOver, 2, 0, Impact::OwnGun},
+      {105.5F, ShotOutcome::NextTurn, 0, 0, Impact::Miss},
   };
   for (const Case& c : cases) {
     SetUp();
+    state.impacts = 4;
     EXPECT_EQ(ResolveImpact(c.x, 300), c.outcome) << c.x;
+    EXPECT_EQ(state.impacts, 5) << c.x;
+    EXPECT_EQ(LastImpact(state), c.impact) << c.x;
     EXPECT_EQ(100 - state.menLeft[2], c.killed) << c.x;
     if (c.winner != 0) {
       EXPECT_EQ(state.currentPlayer, c.winner) << c.x;

@@ -45,7 +45,9 @@ std::string Keys(CommandLine& line, const std::string& value) {
 }
 
 std::string ComputerSides(CommandLine& line, const std::string& value) {
-  if (value != "left" && value != "right" && value != "both") return "give left, right or both";
+  if (value != "none" && value != "left" && value != "right" && value != "both") {
+    return "give none, left, right or both";
+  }
   line.computer = value;
   return "";
 }
@@ -100,6 +102,8 @@ constexpr Option kOptions[] = {
      Whole<&CommandLine::seed, std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()>},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "set the date and time the game shows", Clock},
     {"--mute", "", "play without sound", Switch<&CommandLine::mute>},
+    {"--volume", "N", "the sound's volume, 0 (silent) to 100 (the default)",
+     Whole<&CommandLine::volume, 0, 100>},
     {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter toggles it)",
      Switch<&CommandLine::fullscreen>},
     {"--scale", "N", "open the window at N times 640 x 480 (1..16)",
@@ -118,7 +122,10 @@ constexpr Option kOptions[] = {
     {"--snapshots", "DIR", "save the screen as DIR/0001.png... at each key wait",
      Name<&CommandLine::snapshots>},
     {"--screenshot", "FILE", "save the last screen as a PNG file", Name<&CommandLine::screenshot>},
-    {"--computer", "SIDE", "the computer plays the left or the right gun, or both", ComputerSides},
+    {"--computer", "SIDE",
+     "the computer plays the left or the right gun, or both; none: two people play (the "
+     "default unless the settings say otherwise)",
+     ComputerSides},
     {"--level", "N", "the computer's skill: 1 a beginner, 2 (the default), 3 the best",
      Whole<&CommandLine::level, 1, 3>},
     {"--host", "[ADDRESS:][PORT]",
@@ -226,9 +233,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   }
   if (error = TailError(line.tail); !error.empty()) return std::nullopt;
   if (error = ComputerChoiceError(line, "--"); !error.empty()) return std::nullopt;
+  const bool computer = ComputerLevelsOf(line).has_value();
   const bool network = line.host || line.join;
   if (!line.replay.empty() &&
-      (line.seed || line.clock || line.keys || haveTail || !line.computer.empty() || network)) {
+      (line.seed || line.clock || line.keys || haveTail || computer || network)) {
     error =
         "--replay plays a recorded series: it takes no --seed, --clock, --keys, --computer, "
         "--host, --join or speed";
@@ -236,7 +244,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   }
   if (line.host && line.join) {
     error = "--host and --join: a program either hosts a network game or joins one";
-  } else if (network && !line.computer.empty()) {
+  } else if (network && computer) {
     error = "--computer plays at one keyboard: a network game is for two people";
   } else if (line.join && (line.seed || line.clock || haveTail)) {
     error = "--join plays the host's series: it takes no --seed, --clock or speed";
@@ -291,16 +299,19 @@ std::string FormatEndpoint(const Endpoint& endpoint) {
          std::to_string(endpoint.port);
 }
 
+std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level) {
+  if (guns.empty() || guns == "none") return std::nullopt;
+  return LevelsOf(guns != "right" ? level : 0, guns != "left" ? level : 0);
+}
+
 std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix) {
-  if (!line.level || !line.computer.empty()) return "";
+  if (!line.level || ComputerLevelsOf(line)) return "";
   return std::string(prefix) + "level sets the computer's skill: give " + std::string(prefix) +
          "computer too";
 }
 
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line) {
-  if (line.computer.empty()) return std::nullopt;
-  const int skill = line.level.value_or(kDefaultLevel);
-  return LevelsOf(line.computer != "right" ? skill : 0, line.computer != "left" ? skill : 0);
+  return ComputerLevelsFor(line.computer, line.level.value_or(kDefaultLevel));
 }
 
 std::string UsageText() {

@@ -3,22 +3,11 @@
 #include <vector>
 
 #include "hosting/command_line.h"
+#include "hosting/text_lines.h"
 
 namespace moonbarr {
 
 namespace {
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');

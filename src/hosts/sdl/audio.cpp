@@ -38,13 +38,18 @@ std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()>
   wake_ = std::move(wake);
   QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-  speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
+  {
+    std::lock_guard lock(mutex_);
+    speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
+  }
   device_ = OpenDevice();
+  std::lock_guard lock(mutex_);
   if (!device_) {
     speaker_.reset();
     return SDL_GetError();
   }
   deviceOpen_ = true;
+  started_ = true;
   return "";
 }
 
@@ -60,7 +65,18 @@ SDL_AudioDeviceID Audio::OpenDevice() {
 }
 
 void Audio::Resume() {
-  if (device_) SDL_PauseAudioDevice(device_, 0);
+  if (device_ && !held_) SDL_PauseAudioDevice(device_, 0);
+}
+
+void Audio::Hold(bool held) {
+  held_ = held;
+  if (device_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+}
+
+void Audio::SetVolume(int volume) {
+  // Loudness follows the square of the amplitude's share, near enough for a slider.
+  const float share = static_cast<float>(volume) / 100;
+  gain_ = share * share;
 }
 
 void Audio::Pause() {
@@ -71,7 +87,7 @@ void Audio::Schedule(const ToneEvent& tone) {
   bool reopen = false;
   {
     std::lock_guard lock(mutex_);
-    if (!speaker_) return;
+    if (!speaker_ || gain_ == 0) return;
     speaker_->Schedule(tone);
     reopen = !deviceOpen_ && !reopen_;
     reopen_ = reopen_ || !deviceOpen_;
@@ -97,7 +113,7 @@ std::string Audio::Tend() {
       deviceOpen_ = !rest;
     }
     if (!rest) {
-      SDL_PauseAudioDevice(device_, 0);
+      Resume();
       return "";
     }
     SDL_CloseAudioDevice(device_);
@@ -120,15 +136,19 @@ std::string Audio::Tend() {
     std::lock_guard lock(mutex_);
     deviceOpen_ = true;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  Resume();
   return "";
 }
 
 void Audio::Callback(void* userdata, Uint8* stream, int length) {
   auto& audio = *static_cast<Audio*>(userdata);
   std::lock_guard lock(audio.mutex_);
-  audio.speaker_->Render(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)),
-                         audio.now_());
+  auto* samples = reinterpret_cast<float*>(stream);
+  const int count = length / static_cast<int>(sizeof(float));
+  audio.speaker_->Render(samples, count, audio.now_());
+  if (const float gain = audio.gain_; gain != 1) {
+    for (int i = 0; i < count; ++i) samples[i] *= gain;
+  }
   audio.mayRest_ = audio.speaker_->MayRest();
 }
 

@@ -27,10 +27,17 @@ class Audio {
 
   // Opens the device, paused; now reads the game's clock, and wake asks the main thread to
   // call Tend soon. Returns an empty string, or why there is no sound (the game then plays
-  // silently).
+  // silently). From the main thread, before the game or while it runs.
   std::string Open(std::function<std::int64_t()> now, std::function<void()> wake);
+  // Whether Open found a device (the main thread's).
+  bool started() const { return started_; }
   void Resume();
   void Pause();
+  // While held (the game's clock stands still) the device is paused, and what it plays goes
+  // on exactly where it stopped when it is let go.
+  void Hold(bool held);
+  // 0..100; at 0 the tones are dropped and the device may rest.
+  void SetVolume(int volume);
 
   // From the game's thread: the tone queue's timeline. A tone for a closed device asks the
   // main thread to open it.
@@ -58,6 +65,9 @@ class Audio {
   bool reopen_ = false;  // a tone waits for the closed device
   // Set by the callback when the speaker may rest, so that the main thread looks only then.
   std::atomic<bool> mayRest_{false};
+  std::atomic<float> gain_{1};
+  bool held_ = false;     // the main thread's
+  bool started_ = false;  // the main thread's
 };
 
 }  // namespace moonbarr

@@ -41,7 +41,7 @@ void Input::Ring() {
   [[maybe_unused]] const ssize_t written = write(bell_[1], &ring, 1);
 }
 
-void Input::Wait(int timeoutMs) {
+void Input::Wait(int timeoutMs, bool pump) {
   pollfd watched[3] = {{bell_[0], POLLIN, 0},
                        {StopSignalDescriptor(), POLLIN, 0},
                        {display_.descriptor(), POLLIN, 0}};
@@ -50,7 +50,7 @@ void Input::Wait(int timeoutMs) {
     // when Xlib already holds events read along with the replies to earlier requests.
     if (display_.HoldsEvents()) SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    if (poll(watched, 3, timeoutMs) > 0 && watched[2].revents != 0) SDL_PumpEvents();
+    if ((poll(watched, 3, timeoutMs) > 0 && watched[2].revents != 0) || pump) SDL_PumpEvents();
   } else {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
@@ -97,6 +97,8 @@ InputRequest Input::Handle(const SDL_Event& event,
           return InputRequest::ToggleFullscreen;
         case KeyAction::Kind::Screenshot:
           return InputRequest::Screenshot;
+        case KeyAction::Kind::Menu:
+          return InputRequest::Menu;
         case KeyAction::Kind::Text:
         case KeyAction::Kind::None:
           return InputRequest::None;

@@ -21,6 +21,7 @@ enum class InputRequest {
   Resized,  // the window has a new size
   ToggleFullscreen,
   Screenshot,
+  Menu,  // the pause menu opens, or closes
 };
 
 class Input {
@@ -35,13 +36,15 @@ class Input {
   // Any thread: ends the main thread's Wait.
   void Ring();
   // Main thread: returns once SDL holds an event, Ring was called, a stop signal came or
-  // timeoutMs passed.
-  void Wait(int timeoutMs);
+  // timeoutMs passed. With pump, SDL looks for events of its own (the gamepads') each time.
+  void Wait(int timeoutMs, bool pump);
   // Main thread: takes the next event that Wait found, if any.
   bool Next(SDL_Event& event);
 
   // Hands the key presses of one event to type and says what else the event asks for.
   InputRequest Handle(const SDL_Event& event, const std::function<void(const KeyPress&)>& type);
+  // A key-down event taken by someone else (the menu): the text it brings is dropped.
+  void Swallow() { swallowText_ = true; }
 
  private:
   DisplayConnection display_;

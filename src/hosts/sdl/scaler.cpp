@@ -109,12 +109,7 @@ void Scaler::Layout(const ScreenImage& image) {
   columns_.Build(image.width, picture_.width);
   rows_.Build(image.height, picture_.height);
   scaledRows_.assign(static_cast<std::size_t>(image.height) * picture_.width, 0);
-  for (std::size_t i = 0; i < 16; ++i) {
-    const Rgb c = image.palette[i];
-    colours_[i] = format_.alpha | static_cast<std::uint32_t>(c.r) << format_.redShift |
-                  static_cast<std::uint32_t>(c.g) << format_.greenShift |
-                  static_cast<std::uint32_t>(c.b) << format_.blueShift;
-  }
+  for (std::size_t i = 0; i < 16; ++i) colours_[i] = Packed(image.palette[i], format_);
 }
 
 void Scaler::ScaleRow(const ScreenImage& image, int row, int from, int to) {

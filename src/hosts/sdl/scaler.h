@@ -8,26 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosting/canvas.h"
 #include "machine/screen_image.h"
 
 namespace moonbarr {
-
-// Where the channels of a 32-bit canvas pixel lie; alpha is the bits that make it opaque.
-struct PixelFormat {
-  int redShift = 16;
-  int greenShift = 8;
-  int blueShift = 0;
-  std::uint32_t alpha = 0xFF000000;
-};
-
-// A rectangle of the canvas, in pixels.
-struct Area {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Area&) const = default;
-};
 
 // The 4:3 picture on a canvas of this size, centred. With wholeMultiple, the largest whole
 // multiple of 640 x 480 that fits, when one does.
@@ -42,6 +26,12 @@ class Scaler {
   void SetCanvas(std::uint32_t* pixels, int width, int height, int pitch, PixelFormat format);
   // The canvas lost its contents: the next Draw paints all of it.
   void Forget() { drawn_ = false; }
+  // The picture at whole multiples only, or at any size, from the next Draw on.
+  void SetWholeMultiple(bool on) {
+    wholeMultiple_ = on;
+    drawn_ = false;
+  }
+  bool wholeMultiple() const { return wholeMultiple_; }
 
   // Draws the picture where it differs from the last one drawn and returns the areas of the
   // canvas that changed (none when nothing did).

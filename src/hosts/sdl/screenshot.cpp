@@ -25,8 +25,10 @@ std::string Stem() {
 
 }  // namespace
 
-std::string SaveScreenshot(const ScreenImage& image) {
-  const std::string stem = Stem();
+std::string SaveScreenshot(const ScreenImage& image, const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string stem = folder + "/" + Stem();
   std::string name;
   // Creating the file claims the name: a name already taken is never written over.
   for (int number = 1;; ++number) {
@@ -39,8 +41,7 @@ std::string SaveScreenshot(const ScreenImage& image) {
     if (errno != EEXIST)
       return "moonbarr: cannot save the screen in " + name + ": " + std::strerror(errno);
   }
-  std::error_code ignored;
-  const std::string path = std::filesystem::absolute(name, ignored).string();
+  const std::string path = std::filesystem::absolute(name, ignored).lexically_normal().string();
   if (const std::string error = WritePng(image, path); !error.empty()) {
     std::filesystem::remove(path, ignored);
     return "moonbarr: " + error;

@@ -1,5 +1,6 @@
-// The screenshots a player takes with Print Screen: moonbarr-DATE-TIME.png in the working
-// folder, with -2, -3... when that name is taken, so that none is ever overwritten.
+// The screenshots a player takes with Print Screen or the menu: moonbarr-DATE-TIME.png in the
+// screenshots' folder, with -2, -3... when that name is taken, so that none is ever
+// overwritten.
 #pragma once
 
 #include <string>
@@ -8,8 +9,8 @@
 
 namespace moonbarr {
 
-// Saves the picture under a new name. Returns the one line for standard error: where it
-// was saved, or why it was not.
-std::string SaveScreenshot(const ScreenImage& image);
+// Saves the picture under a new name in the folder, which is made when missing. Returns the
+// one line for standard error: where it was saved, or why it was not.
+std::string SaveScreenshot(const ScreenImage& image, const std::string& folder);
 
 }  // namespace moonbarr

@@ -12,15 +12,22 @@
 #include <thread>
 
 #include "audio.h"
+#include "gamepads.h"
+#include "hosting/command_line.h"
 #include "hosting/key_feeder.h"
+#include "hosting/pad_mapping.h"
 #include "hosting/partner.h"
+#include "hosting/pause_menu.h"
 #include "hosting/stop_signal.h"
 #include "input.h"
+#include "key_mapping.h"
+#include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
 #include "machine/screen_image.h"
 #include "pictures/snapshots.h"
+#include "shot/shot.h"
 #include "video.h"
 #include "x11.h"
 
@@ -42,6 +49,12 @@ constexpr std::int64_t kKeyNameShownNs = 300'000'000;
 constexpr std::int64_t kShortestSleepNs = 4'000'000;
 // How long the main thread sleeps with nothing to do before it looks round again.
 constexpr int kIdleWaitMs = 250;
+// How often SDL looks at the gamepads while one is plugged in: SDL reads them only when asked.
+constexpr int kPadLookMs = 10;
+// How often SDL looks for a gamepad being plugged in while none is.
+constexpr std::int64_t kPadsSoughtNs = 250'000'000;
+// How long the title tells of a gamepad that came or went.
+constexpr std::int64_t kNoteShownNs = 3'000'000'000;
 // How long a lost display waits for the game to stop before the program ends regardless.
 constexpr auto kGameStopWait = std::chrono::seconds(2);
 
@@ -63,7 +76,8 @@ struct SdlSession {
 struct SdlHost::Impl {
   explicit Impl(SdlOptions given)
       : options(std::move(given)),
-        video({options.scale, options.fullscreen, options.integerScale}),
+        video({options.scale, options.scale ? std::nullopt : options.settings.windowSize,
+               options.settings.fullscreen, options.settings.integerScale}),
         feeder(std::move(options.keys)),
         snapshots(options.snapshotDir, options.screenshotPath),
         partner(feeder.partner()) {
@@ -77,6 +91,7 @@ struct SdlHost::Impl {
   Video video;
   Input input;
   Audio audio;
+  Gamepads gamepads;
 
   // Shared by the game's thread and the main thread, under the mutex.
   std::mutex mutex;
@@ -94,6 +109,14 @@ struct SdlHost::Impl {
   // the host (at the guest's own waits) instead of the keyboard buffer.
   std::atomic<bool> personAnswers{true};
   std::atomic<bool> keysGoOver{false};
+  // The key wait the game is at, for the gamepads: what their buttons mean and whose count.
+  std::atomic<KeyWait> keyWait{KeyWait::None};
+  std::atomic<int> currentPlayer{1};
+  // The opponent chosen in the menu (the computer's guns and level), until the game's thread
+  // takes it at a key wait.
+  std::optional<std::pair<std::string, int>> newOpponent;
+  // What the last shell did, until the main thread has the gamepads rumble.
+  std::optional<Impact> impact;
 
   // The game's thread only.
   std::uint64_t publishedVersion = ~0ULL;
@@ -101,15 +124,59 @@ struct SdlHost::Impl {
   KeyFeeder feeder;
   Snapshots snapshots;
   std::string baseTitle = kWindowTitle;  // the title when no scripted key is named in it
+  int impactsSeen = 0;
 
   // The other machine in a network game, set once before the game's thread starts.
   Partner* partner = nullptr;
 
   // The main thread only.
   std::int64_t lastPresent = -1'000'000'000;
+  bool shownFirstFrame = false;
+  std::int64_t padsLooked = 0;  // when SDL last looked at the gamepads
+  std::optional<PauseMenu> menu;
+  std::string gameTitle = kWindowTitle;  // the title as the game's thread last set it
+  std::string note;                      // said after it for a moment
+  std::int64_t noteUntil = 0;            // on the steady clock
+  std::string titleShown;
+  WindowSize openedSize;
+  std::vector<PadEvent> padEvents;
 
-  std::int64_t Now() const {
+  // The game's clock: the steady clock's time since the start less the time the menu stood
+  // open; while it is open, the moment it opened. Read by every thread.
+  std::atomic<std::int64_t> pausedNs{0};
+  std::atomic<std::int64_t> frozenAt{-1};
+
+  std::int64_t SteadyNow() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+  }
+  std::int64_t Now() const {
+    const std::int64_t frozen = frozenAt;
+    return frozen >= 0 ? frozen : SteadyNow() - pausedNs;
+  }
+
+  // Game thread, mutex held: waits until the game's clock reaches deadline or done() holds;
+  // while the clock stands still, until it runs again.
+  template <class Done>
+  void WaitForGameTime(std::unique_lock<std::mutex>& lock, std::int64_t deadline, Done done) {
+    while (!done() && Now() < deadline) {
+      if (frozenAt >= 0) {
+        wake.wait(lock);
+      } else {
+        wake.wait_until(lock, start + std::chrono::nanoseconds(deadline + pausedNs));
+      }
+    }
+  }
+
+  // Main thread: the game's clock stands still, or runs on from where it stood.
+  void Freeze() {
+    std::lock_guard lock(mutex);
+    frozenAt = SteadyNow() - pausedNs;
+  }
+  void Thaw() {
+    std::lock_guard lock(mutex);
+    pausedNs = SteadyNow() - frozenAt;
+    frozenAt = -1;
+    wake.notify_all();
   }
 
   // Game thread: hands the screen to the main thread if it changed and is due.
@@ -159,18 +226,51 @@ struct SdlHost::Impl {
   void SleepOrQuit(std::int64_t deadline) {
     std::unique_lock lock(mutex);
     // A deadline already passed costs no call into the kernel.
-    if (deadline > Now()) {
-      wake.wait_until(lock, start + std::chrono::nanoseconds(deadline),
-                      [this] { return Interrupted(); });
-    }
+    if (deadline > Now()) WaitForGameTime(lock, deadline, [this] { return Interrupted(); });
     EndIfInterrupted();
   }
+
+  // Game thread: a shell that came down since the last look has the gamepads rumble.
+  void NoteImpact() {
+    if (state.impacts == impactsSeen) return;
+    impactsSeen = state.impacts;
+    {
+      std::lock_guard lock(mutex);
+      impact = LastImpact(state);
+    }
+    input.Ring();
+  }
+
+  // Game thread: the opponent chosen in the menu plays from now on.
+  void TakeOpponent() {
+    std::optional<std::pair<std::string, int>> chosen;
+    {
+      std::lock_guard lock(mutex);
+      chosen.swap(newOpponent);
+    }
+    if (!chosen) return;
+    std::optional<Computer> computer;
+    if (const auto levels = ComputerLevelsFor(chosen->first, chosen->second)) {
+      computer.emplace(*levels, options.seed);
+    }
+    feeder.SetComputer(std::move(computer));
+  }
+
+  // Game thread: answers the key wait the game is at. Returns false when the person was
+  // waited for and the menu chose a new opponent meanwhile: the wait is to be answered anew.
+  bool AnswerKeyWait();
 
   // Main thread: what the keyboard typed. While the computer answers, only Esc and F1 act;
   // in a network game, only at the person's own waits.
   void Type(const KeyPress& key) {
     if (!realKeys || !personAnswers) return;
     if (computerAnswers && !ActsInComputersTurn(key)) return;
+    if (keyWait == KeyWait::SpeedQuestion && key.code >= '1' && key.code <= '9' &&
+        key.code - '0' != options.settings.speed) {
+      // Where a gamepad's A starts the next time.
+      options.settings.speed = key.code - '0';
+      Remember(Setting::kSpeed);
+    }
     if (keysGoOver) {
       partner->Press(key);
       return;
@@ -188,25 +288,233 @@ struct SdlHost::Impl {
     gameDone.wait_for(lock, kGameStopWait, [this] { return !gameRunning; });
   }
 
+  // Main thread: the settings file keeps a setting the player changed.
+  void Remember(Setting which) {
+    if (options.remember) options.remember(which, options.settings);
+  }
+
+  // Main thread: the title as the game has it; at the speed question with a gamepad, the
+  // speed its A gives; for a moment, a gamepad that came or went.
+  void Retitle() {
+    std::string title = gameTitle;
+    if (keyWait == KeyWait::SpeedQuestion && gamepads.count() > 0) {
+      title += " - gamepad: A for speed " + std::to_string(options.settings.speed) +
+               ", the shoulders change it";
+    }
+    if (!note.empty() && SteadyNow() < noteUntil) title += " - " + note;
+    if (title != titleShown) video.SetTitle(title);
+    titleShown = title;
+  }
+  void Note(std::string text) {
+    note = std::move(text);
+    noteUntil = SteadyNow() + kNoteShownNs;
+    Retitle();
+  }
+
+  // Main thread: the menu over the picture, and the game's clock and sound standing still.
+  void OpenMenu() {
+    Freeze();
+    audio.Hold(true);
+    gamepads.Release();
+    std::string fixed;
+    if (partner) {
+      fixed = "Not in a network game.";
+    } else if (!realKeys) {
+      fixed = "Not while the keys are replayed.";
+    }
+    menu.emplace(options.settings, fixed);
+    video.ShowPanel(menu->Panel());
+    lastPresent = SteadyNow();
+  }
+  void CloseMenu() {
+    menu.reset();
+    gamepads.Release();
+    video.HidePanel();
+    lastPresent = SteadyNow();
+    audio.Hold(false);
+    Thaw();
+  }
+
+  // Main thread: a setting the menu changed takes effect and is kept.
+  void Apply(Setting which, const Settings& now) {
+    options.settings = now;
+    switch (which) {
+      case Setting::kSound:
+      case Setting::kVolume:
+        if (now.sound && !audio.started()) {
+          const std::string error = audio.Open([this] { return Now(); }, [this] { input.Ring(); });
+          if (!error.empty()) ReportNoSound(error);
+        }
+        audio.SetVolume(now.sound ? now.volume : 0);
+        break;
+      case Setting::kFullscreen:
+        if (video.fullscreen() != now.fullscreen) video.ToggleFullscreen();
+        break;
+      case Setting::kIntegerScale:
+        video.SetIntegerScale(now.integerScale);
+        break;
+      case Setting::kComputer:
+      case Setting::kLevel: {
+        std::lock_guard lock(mutex);
+        newOpponent.emplace(now.computer, now.level);
+        wake.notify_all();
+        break;
+      }
+      case Setting::kWindowSize:
+      case Setting::kScreenshots:
+      case Setting::kRumble:
+      case Setting::kSpeed:
+        break;
+    }
+    Remember(which);
+  }
+
+  // Main thread: what the window shows is saved; returns the line that says where.
+  std::string SaveScreenshot() {
+    const std::string line = video.SaveScreenshot(ScreenshotFolder(options.settings.screenshots));
+    if (!line.empty()) std::cerr << line << "\n";
+    return line;
+  }
+
+  // Main thread: a key of the open menu; returns false when the program is to end.
+  bool MenuPress(MenuKey key) {
+    const MenuCommand command = menu->Press(key);
+    switch (command.kind) {
+      case MenuCommand::Kind::kNone:
+        break;
+      case MenuCommand::Kind::kClose:
+        CloseMenu();
+        return true;
+      case MenuCommand::Kind::kChanged:
+        Apply(command.setting, menu->settings());
+        break;
+      case MenuCommand::Kind::kScreenshot: {
+        constexpr std::string_view kPrefix = "moonbarr: ";
+        const std::string line = SaveScreenshot();
+        menu->SetNote(line.starts_with(kPrefix) ? line.substr(kPrefix.size()) : line);
+        break;
+      }
+      case MenuCommand::Kind::kQuit:
+        CloseMenu();
+        return false;
+    }
+    video.ShowPanel(menu->Panel());
+    return true;
+  }
+
+  // Main thread: a press of a gamepad's control; returns false when the program is to end.
+  bool PadPress(int slot, PadControl control) {
+    if (menu) {
+      switch (control) {
+        case PadControl::kUp:
+          return MenuPress(MenuKey::kUp);
+        case PadControl::kDown:
+          return MenuPress(MenuKey::kDown);
+        case PadControl::kLeft:
+          return MenuPress(MenuKey::kLeft);
+        case PadControl::kRight:
+          return MenuPress(MenuKey::kRight);
+        case PadControl::kA:
+          return MenuPress(MenuKey::kChoose);
+        case PadControl::kB:
+        case PadControl::kBack:
+          return MenuPress(MenuKey::kBack);
+        case PadControl::kStart:
+        case PadControl::kGuide:
+          return MenuPress(MenuKey::kClose);
+        default:
+          return true;
+      }
+    }
+    const KeyWait wait = keyWait;
+    if (!PadCounts(slot, gamepads.count() >= 2, wait, currentPlayer)) return true;
+    const PadAction action = MapPadControl(control, wait, options.settings.speed);
+    switch (action.kind) {
+      case PadAction::Kind::kNone:
+        break;
+      case PadAction::Kind::kKey:
+        Type(action.key);
+        break;
+      case PadAction::Kind::kMenu:
+        OpenMenu();
+        break;
+      case PadAction::Kind::kSlower:
+      case PadAction::Kind::kFaster: {
+        const int step = action.kind == PadAction::Kind::kFaster ? 1 : -1;
+        options.settings.speed = std::clamp(options.settings.speed + step, 1, 9);
+        Remember(Setting::kSpeed);
+        Retitle();
+        break;
+      }
+    }
+    return true;
+  }
+
+  // Main thread: what the gamepads did; returns false when the program is to end.
+  bool PadEvents() {
+    bool running = true;
+    for (const PadEvent& event : padEvents) {
+      switch (event.kind) {
+        case PadEvent::Kind::kConnected:
+          Note("gamepad " + std::to_string(event.slot) + " plugged in: " + event.name);
+          break;
+        case PadEvent::Kind::kDisconnected:
+          Note("gamepad " + std::to_string(event.slot) + " unplugged");
+          break;
+        case PadEvent::Kind::kPress:
+          running = running && PadPress(event.slot, event.control);
+          break;
+      }
+    }
+    padEvents.clear();
+    return running;
+  }
+
+  // Main thread: the player switched fullscreen with F11 or Alt+Enter.
+  void ToggleFullscreen() {
+    video.ToggleFullscreen();
+    lastPresent = SteadyNow();
+    options.settings.fullscreen = video.fullscreen();
+    Remember(Setting::kFullscreen);
+    if (menu) {
+      menu->Update(options.settings);
+      video.ShowPanel(menu->Panel());
+    }
+  }
+
   // Main thread: returns false when the program is to end.
   bool HandleEvent(const SDL_Event& event) {
+    if (gamepads.Handle(event, SteadyNow(), padEvents)) return PadEvents();
+    if (menu && event.type == SDL_TEXTINPUT) return true;
+    if (menu && event.type == SDL_KEYDOWN) {
+      // The menu takes the keys, but for the window's own.
+      const KeyAction::Kind kind = MapKeyDown(event.key.keysym, event.key.repeat != 0).kind;
+      if (kind != KeyAction::Kind::ToggleFullscreen && kind != KeyAction::Kind::Screenshot) {
+        input.Swallow();
+        if (kind == KeyAction::Kind::Menu) return MenuPress(MenuKey::kClose);
+        if (const auto key = MapMenuKey(event.key.keysym)) return MenuPress(*key);
+        return true;
+      }
+    }
     switch (input.Handle(event, [this](const KeyPress& key) { Type(key); })) {
       case InputRequest::Quit:
         return false;
       case InputRequest::Redraw:
         video.Refresh(false);
-        lastPresent = Now();
+        lastPresent = SteadyNow();
         break;
       case InputRequest::Resized:
         video.Refresh(true);
-        lastPresent = Now();
+        lastPresent = SteadyNow();
         break;
       case InputRequest::ToggleFullscreen:
-        video.ToggleFullscreen();
-        lastPresent = Now();
+        ToggleFullscreen();
         break;
       case InputRequest::Screenshot:
-        video.SaveScreenshot();
+        SaveScreenshot();
+        break;
+      case InputRequest::Menu:
+        OpenMenu();
         break;
       case InputRequest::None:
         break;
@@ -267,11 +575,16 @@ std::string SdlHost::Open() {
   if (std::string error = impl.video.Open(); !error.empty()) return error;
   if (std::string error = impl.input.Open(impl.video.window()); !error.empty()) return error;
   SDL_StartTextInput();
-  if (!impl.options.mute) {
+  if (impl.options.settings.sound) {
     const std::string error =
         impl.audio.Open([&impl] { return impl.Now(); }, [&impl] { impl.input.Ring(); });
-    if (!error.empty()) ReportNoSound(error);
+    if (error.empty()) {
+      impl.audio.SetVolume(impl.options.settings.volume);
+    } else {
+      ReportNoSound(error);
+    }
   }
+  impl.openedSize = impl.video.windowedSize();
   return "";
 }
 
@@ -308,36 +621,58 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       pending = impl.framePending;
     }
     // Sleep until something happens; wake for the next refresh only when a picture waits
-    // (in whole milliseconds rounded up, so as not to spin through the last one).
-    const std::int64_t due = impl.lastPresent + impl.video.frameNs() - impl.Now();
-    impl.input.Wait(pending
-                        ? static_cast<int>((std::max<std::int64_t>(0, due) + 999'999) / 1'000'000)
-                        : kIdleWaitMs);
+    // (in whole milliseconds rounded up, so as not to spin through the last one), for a held
+    // direction's repeat, and to look at the gamepads while one is plugged in.
+    const std::int64_t now = impl.SteadyNow();
+    std::int64_t wakeAt = pending ? impl.lastPresent + impl.video.frameNs()
+                                  : now + std::int64_t{kIdleWaitMs} * 1'000'000;
+    if (const auto repeat = impl.gamepads.NextRepeat()) wakeAt = std::min(wakeAt, *repeat);
+    if (impl.noteUntil > now) wakeAt = std::min(wakeAt, impl.noteUntil);
+    int timeoutMs =
+        static_cast<int>((std::max<std::int64_t>(0, wakeAt - now) + 999'999) / 1'000'000);
+    if (impl.gamepads.count() > 0) timeoutMs = std::min(timeoutMs, kPadLookMs);
+    // Without a pad SDL looks for one being plugged in only now and then: each look costs.
+    const bool lookAtPads = impl.gamepads.open() &&
+                            (impl.gamepads.count() > 0 || now - impl.padsLooked >= kPadsSoughtNs);
+    if (lookAtPads) impl.padsLooked = now;
+    impl.input.Wait(timeoutMs, lookAtPads);
     SDL_Event event;
     while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
+    impl.gamepads.Repeat(impl.SteadyNow(), impl.padEvents);
+    running = impl.PadEvents() && running;
     if (const std::string error = impl.audio.Tend(); !error.empty()) ReportNoSound(error);
 
-    std::string title;
-    bool retitle = false;
+    std::optional<Impact> impact;
     ScreenImage frame;
     {
       std::lock_guard lock(impl.mutex);
       if (impl.titlePending) {
-        title = impl.title;
-        retitle = true;
+        impl.gameTitle = impl.title;
         impl.titlePending = false;
       }
-      pending = impl.framePending && impl.Now() - impl.lastPresent >= impl.video.frameNs();
+      impact.swap(impl.impact);
+      pending = impl.framePending && impl.SteadyNow() - impl.lastPresent >= impl.video.frameNs();
       if (pending) {
         frame = std::move(impl.published);
         impl.framePending = false;
       }
     }
-    if (retitle) impl.video.SetTitle(title);
+    impl.Retitle();
+    if (impact && impl.options.settings.rumble) impl.gamepads.Rumble(*impact);
     if (pending) {
       impl.video.Show(std::move(frame));
-      impl.lastPresent = impl.Now();
+      impl.lastPresent = impl.SteadyNow();
+      if (!impl.shownFirstFrame) {
+        // Only now: starting the game controllers takes seconds on some machines.
+        impl.shownFirstFrame = true;
+        impl.gamepads.Open();
+      }
     }
+  }
+  if (impl.menu) impl.CloseMenu();
+  if (const WindowSize size = impl.video.windowedSize(); size != impl.openedSize) {
+    impl.options.settings.windowSize = size;
+    impl.Remember(Setting::kWindowSize);
   }
   impl.StopGame();
   thread.join();
@@ -350,7 +685,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.video.SetTitle(std::string(kWindowTitle) + " - " +
                         (message.starts_with(kPrefix) ? message.substr(kPrefix.size()) : message));
     while (running && !StopRequested()) {
-      impl.input.Wait(kIdleWaitMs);
+      impl.input.Wait(kIdleWaitMs, false);
       SDL_Event event;
       while (running && impl.input.Next(event)) {
         running = event.type != SDL_KEYDOWN && impl.HandleEvent(event);
@@ -374,56 +709,67 @@ std::int64_t SdlHost::Now() {
 void SdlHost::SleepUntil(std::int64_t deadline) {
   Impl& impl = *impl_;
   const std::int64_t now = impl.Now();
+  impl.NoteImpact();
   impl.Publish(deadline - now >= kLongWaitNs);
   impl.SleepOrQuit(deadline > now ? std::max(deadline, now + kShortestSleepNs) : deadline);
 }
 
 void SdlHost::WaitForKey() {
   Impl& impl = *impl_;
+  impl.NoteImpact();
   impl.Publish(true);
   impl.snapshots.KeyWait();
+  impl.keyWait = state.keyWait;
+  impl.currentPlayer = state.currentPlayer;
   if (impl.partner) {
     impl.partner->KeyWaitBegins();
     impl.SetBaseTitle(TurnTitle(impl.partner->seat(), state));
   }
-  impl.computerAnswers = impl.feeder.ComputerAnswers();
-  impl.personAnswers = impl.feeder.PersonAnswers();
-  const bool comesOver = impl.feeder.KeyComesOver();
-  impl.keysGoOver = comesOver && impl.personAnswers;
-  const auto key = impl.feeder.Next();
-  const auto typed = [&impl] { return impl.Interrupted() || !Keyboard().Empty(); };
+  while (!impl.AnswerKeyWait()) {
+  }
+}
+
+bool SdlHost::Impl::AnswerKeyWait() {
+  TakeOpponent();
+  computerAnswers = feeder.ComputerAnswers();
+  personAnswers = feeder.PersonAnswers();
+  const bool comesOver = feeder.KeyComesOver();
+  keysGoOver = comesOver && personAnswers;
+  const auto key = feeder.Next();
+  const auto typed = [this] { return Interrupted() || !Keyboard().Empty(); };
   if (key && key->fromComputer) {
     // Typed when a person would have, unless the person's Esc or F1 comes first.
-    std::unique_lock lock(impl.mutex);
-    impl.wake.wait_until(lock, impl.start + std::chrono::nanoseconds(impl.Now() + key->thinkNs),
-                         typed);
-    if (impl.quit) throw ProgramExit(kExitNormal);
+    std::unique_lock lock(mutex);
+    WaitForGameTime(lock, Now() + key->thinkNs, typed);
+    if (quit) throw ProgramExit(kExitNormal);
     if (Keyboard().Empty()) Keyboard().Push(key->key);
-    return;
+    return true;
   }
   if (key) {
-    impl.ShowTitle(impl.baseTitle + " - key: " + KeyName(key->key));
-    impl.SleepOrQuit(impl.Now() + kKeyNameShownNs);
-    impl.ShowTitle(impl.baseTitle);
-    impl.realKeys = impl.feeder.Done();
+    ShowTitle(baseTitle + " - key: " + KeyName(key->key));
+    SleepOrQuit(Now() + kKeyNameShownNs);
+    ShowTitle(baseTitle);
+    realKeys = feeder.Done();
     if (!comesOver) {
       Keyboard().Push(key->key);
-      return;
+      return true;
     }
-    impl.partner->Press(key->key);
+    partner->Press(key->key);
   }
-  std::unique_lock lock(impl.mutex);
+  std::unique_lock lock(mutex);
   if (comesOver) {
     // The key comes from the other machine; the guest's own keys go to the host meanwhile.
     std::optional<KeyPress> over;
-    impl.wake.wait(lock, [&] { return impl.quit || (over = impl.partner->Take()); });
-    impl.keysGoOver = false;
-    if (impl.quit) throw ProgramExit(kExitNormal);
+    wake.wait(lock, [&] { return quit || (over = partner->Take()); });
+    keysGoOver = false;
+    if (quit) throw ProgramExit(kExitNormal);
     Keyboard().Push(*over);
-    return;
+    return true;
   }
-  impl.wake.wait(lock, typed);
-  impl.EndIfInterrupted();
+  // A new opponent chosen meanwhile answers this wait anew.
+  wake.wait(lock, [&] { return typed() || newOpponent.has_value(); });
+  EndIfInterrupted();
+  return !Keyboard().Empty() || !newOpponent.has_value();
 }
 
 void SdlHost::ToneScheduled(const ToneEvent& tone) {

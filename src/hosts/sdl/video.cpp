@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "hosting/text_panel.h"
 #include "screenshot.h"
 #include "window_icon/window_icon.h"
 
@@ -57,21 +58,27 @@ std::string Video::Open() {
   if (std::string error = StartVideo(); !error.empty()) return error;
   SDL_Rect desktop{0, 0, 2 * kWidth, 2 * kHeight};
   SDL_GetDisplayBounds(0, &desktop);
-  int factor = 0;
+  SDL_Rect usable = desktop;
+  SDL_GetDisplayUsableBounds(0, &usable);
+  windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};
   if (options_.scale) {
-    factor = *options_.scale;
+    int factor = *options_.scale;
     const int fits = std::max(1, std::min(desktop.w / kWidth, desktop.h / kHeight));
     if (factor > fits) {
       std::cerr << "moonbarr: --scale " << factor << " does not fit the desktop (" << desktop.w
                 << " x " << desktop.h << "); using --scale " << fits << "\n";
       factor = fits;
     }
+    windowed_.w = kWidth * factor;
+    windowed_.h = kHeight * factor;
+  } else if (options_.size) {
+    windowed_.w = std::clamp(options_.size->width, kWidth / 2, std::max(kWidth / 2, usable.w));
+    windowed_.h = std::clamp(options_.size->height, kHeight / 2, std::max(kHeight / 2, usable.h));
   } else {
-    SDL_Rect usable = desktop;
-    SDL_GetDisplayUsableBounds(0, &usable);
-    factor = std::clamp(std::min(usable.w / kWidth, (usable.h - 40) / kHeight), 1, 2);
+    const int factor = std::clamp(std::min(usable.w / kWidth, (usable.h - 40) / kHeight), 1, 2);
+    windowed_.w = kWidth * factor;
+    windowed_.h = kHeight * factor;
   }
-  windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * factor, kHeight * factor};
   // The window's own pixels, not a renderer's texture: the scaler draws on them.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -124,8 +131,12 @@ bool Video::AttachCanvas() {
     canvas = staging_;
   }
   const SDL_PixelFormat& format = *canvas->format;
-  scaler_.SetCanvas(static_cast<std::uint32_t*>(canvas->pixels), canvas->w, canvas->h,
-                    canvas->pitch / 4, {format.Rshift, format.Gshift, format.Bshift, format.Amask});
+  canvas_ = static_cast<std::uint32_t*>(canvas->pixels);
+  canvasWidth_ = canvas->w;
+  canvasHeight_ = canvas->h;
+  canvasPitch_ = canvas->pitch / 4;
+  canvasFormat_ = {format.Rshift, format.Gshift, format.Bshift, format.Amask};
+  scaler_.SetCanvas(canvas_, canvasWidth_, canvasHeight_, canvasPitch_, canvasFormat_);
   return true;
 }
 
@@ -139,24 +150,75 @@ void Video::Send(const std::vector<Area>& areas) {
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
+void Video::Cover(std::vector<Area>& areas) {
+  if (!panel_ || areas.empty()) return;
+  const Area picture = PictureArea(canvasWidth_, canvasHeight_, scaler_.wholeMultiple());
+  const Area panel = PanelArea(*panel_, picture, canvasWidth_, canvasHeight_);
+  const auto overlaps = [&panel](const Area& a) {
+    return a.x < panel.x + panel.width && panel.x < a.x + a.width && a.y < panel.y + panel.height &&
+           panel.y < a.y + a.height;
+  };
+  if (std::none_of(areas.begin(), areas.end(), overlaps)) return;
+  areas.push_back(DrawPanel(*panel_, picture, canvas_, canvasWidth_, canvasHeight_, canvasPitch_,
+                            canvasFormat_));
+}
+
 void Video::Show(ScreenImage image) {
   if (!AttachCanvas()) {
     scaler_.Draw(std::move(image));
     return;
   }
-  Send(scaler_.Draw(std::move(image)));
+  areas_ = scaler_.Draw(std::move(image));
+  Cover(areas_);
+  Send(areas_);
 }
 
 void Video::Refresh(bool resized) {
   sizeChanged_ = sizeChanged_ || resized;
   if (!AttachCanvas()) return;
   // A canvas the scaler has not drawn on yet gets everything; otherwise nothing changed.
-  const std::vector<Area>& areas = scaler_.Draw(scaler_.shown());
-  if (areas.empty()) {
+  areas_ = scaler_.Draw(scaler_.shown());
+  Cover(areas_);
+  if (areas_.empty()) {
     SDL_UpdateWindowSurface(window_);
   } else {
-    Send(areas);
+    Send(areas_);
   }
+}
+
+void Video::SetIntegerScale(bool on) {
+  scaler_.SetWholeMultiple(on);
+  Refresh(false);
+}
+
+WindowSize Video::windowedSize() const {
+  if (fullscreen_ != Fullscreen::Off) return {windowed_.w, windowed_.h};
+  WindowSize size;
+  SDL_GetWindowSize(window_, &size.width, &size.height);
+  return size;
+}
+
+void Video::ShowPanel(TextPanel panel) {
+  const bool moved = panel_ && (panel_->columns != panel.columns || panel_->rows != panel.rows);
+  panel_ = std::move(panel);
+  if (!AttachCanvas()) return;
+  if (moved) {
+    // Where the last panel stood out from under the new one, the picture comes back.
+    scaler_.Forget();
+    Refresh(false);
+    return;
+  }
+  // The panel over the picture: all of it as the scaler last drew it.
+  areas_.assign(1, {0, 0, canvasWidth_, canvasHeight_});
+  Cover(areas_);
+  areas_.erase(areas_.begin());
+  Send(areas_);
+}
+
+void Video::HidePanel() {
+  panel_.reset();
+  scaler_.Forget();
+  Refresh(false);
 }
 
 void Video::SetTitle(const std::string& title) {
@@ -200,9 +262,9 @@ void Video::ToggleFullscreen() {
   Refresh(true);
 }
 
-void Video::SaveScreenshot() {
-  if (scaler_.shown().indices.empty()) return;
-  std::cerr << moonbarr::SaveScreenshot(scaler_.shown()) << "\n";
+std::string Video::SaveScreenshot(const std::string& folder) {
+  if (scaler_.shown().indices.empty()) return "";
+  return moonbarr::SaveScreenshot(scaler_.shown(), folder);
 }
 
 }  // namespace moonbarr

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hosting/settings.h"
+#include "hosting/text_panel.h"
 #include "machine/screen_image.h"
 #include "scaler.h"
 
@@ -19,7 +21,8 @@ namespace moonbarr {
 inline constexpr const char* kWindowTitle = "Moonbarr";
 
 struct VideoOptions {
-  std::optional<int> scale;  // the window's size as a multiple of 640 x 480
+  std::optional<int> scale;        // the window's size as a multiple of 640 x 480
+  std::optional<WindowSize> size;  // the window's size otherwise, when not the default
   bool fullscreen = false;
   bool integerScale = false;  // the picture at a whole multiple of 640 x 480 only
 };
@@ -31,10 +34,10 @@ class Video {
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
 
-  // Opens the window (SDL's video must be started) and shows it black. Without a scale, the
-  // window is the largest multiple that fits the desktop, at most 2; a scale too large for
-  // the desktop is reduced to fit, with one line on standard error. Returns an empty
-  // string, or the one line that says why there is no window.
+  // Opens the window (SDL's video must be started) and shows it black. Without a scale or a
+  // size, the window is the largest multiple that fits the desktop, at most 2; a scale too
+  // large for the desktop is reduced to fit, with one line on standard error, and a size
+  // quietly. Returns an empty string, or the one line that says why there is no window.
   std::string Open();
   SDL_Window* window() const { return window_; }
 
@@ -44,8 +47,19 @@ class Video {
   void Refresh(bool resized);
   void SetTitle(const std::string& title);
   void ToggleFullscreen();
-  // Saves what the window shows as a PNG in the working folder and says so on standard error.
-  void SaveScreenshot();
+  bool fullscreen() const { return fullscreen_ != Fullscreen::Off; }
+  // The picture at whole multiples of 640 x 480 only, or at any size.
+  void SetIntegerScale(bool on);
+  // The window's size out of fullscreen, as it is now or will be again.
+  WindowSize windowedSize() const;
+
+  // Shows the panel over the picture from now on, until HidePanel.
+  void ShowPanel(TextPanel panel);
+  void HidePanel();
+
+  // Saves the game's picture (never a panel over it) as a PNG in the folder, which is made
+  // when missing; returns the line that says where, or why not.
+  std::string SaveScreenshot(const std::string& folder);
 
   // How long the display shows a frame, in nanoseconds.
   std::int64_t frameNs() const { return frameNs_; }
@@ -58,6 +72,8 @@ class Video {
   // Points the scaler at the window's surface as it is now; false when there is none.
   bool AttachCanvas();
   void Send(const std::vector<Area>& areas);
+  // Draws the panel, when one is shown, over what the scaler just drew in areas.
+  void Cover(std::vector<Area>& areas);
 
   VideoOptions options_;
   SDL_Window* window_ = nullptr;
@@ -66,6 +82,14 @@ class Video {
   SDL_Surface* staging_ = nullptr;
   bool sizeChanged_ = true;
   Scaler scaler_;
+  // The canvas the scaler draws on, for the panel.
+  std::uint32_t* canvas_ = nullptr;
+  int canvasWidth_ = 0;
+  int canvasHeight_ = 0;
+  int canvasPitch_ = 0;
+  PixelFormat canvasFormat_;
+  std::optional<TextPanel> panel_;
+  std::vector<Area> areas_;
   Fullscreen fullscreen_ = Fullscreen::Off;
   SDL_Rect windowed_{};         // the window's place to return to from fullscreen
   bool placeWindowed_ = false;  // whether leaving fullscreen must put it there by hand

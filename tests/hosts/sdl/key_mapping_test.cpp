@@ -42,7 +42,7 @@ TEST(KeyMapping, KeysBecomeThePcsKeyPresses) {
       {Keysym(SDLK_DELETE), {0, 83}},
       {Keysym(SDLK_F1), {0, 59}},
       {Keysym(SDLK_F10), {0, 68}},
-      {Keysym(SDLK_F12), {0, 134}},
+      {Keysym(SDLK_F12, KMOD_LSHIFT), {0, 136}},
       {Keysym(SDLK_F1, KMOD_LSHIFT), {0, 84}},
       {Keysym(SDLK_F10, KMOD_LCTRL), {0, 103}},
       {Keysym(SDLK_F3, KMOD_LALT), {0, 106}},
@@ -83,6 +83,7 @@ TEST(KeyMapping, TextKeysWaitForTheirTextAndModifiersGiveNothing) {
       {Keysym(SDLK_F11), Kind::ToggleFullscreen},
       {Keysym(SDLK_RETURN, KMOD_LALT), Kind::ToggleFullscreen},
       {Keysym(SDLK_PRINTSCREEN), Kind::Screenshot},
+      {Keysym(SDLK_F12), Kind::Menu},
   };
   for (const auto& [keysym, kind] : cases) {
     EXPECT_EQ(MapKeyDown(keysym, false).kind, kind) << SDL_GetKeyName(keysym.sym);
@@ -90,6 +91,7 @@ TEST(KeyMapping, TextKeysWaitForTheirTextAndModifiersGiveNothing) {
   // Held window keys do not toggle again and again.
   EXPECT_EQ(MapKeyDown(Keysym(SDLK_F11), true).kind, Kind::None);
   EXPECT_EQ(MapKeyDown(Keysym(SDLK_RETURN, KMOD_LALT), true).kind, Kind::None);
+  EXPECT_EQ(MapKeyDown(Keysym(SDLK_F12), true).kind, Kind::None);
   EXPECT_EQ(MapKeyDown(Keysym(SDLK_RIGHT), true).kind, Kind::Key);  // arrows repeat
 }
 

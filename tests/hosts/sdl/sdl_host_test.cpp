@@ -104,7 +104,7 @@ TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   FailingGuest guest;
   SdlOptions options;
-  options.mute = true;
+  options.settings.sound = false;
   options.keys = KeyFeeder({}, std::nullopt, &guest);
   SdlHost host(std::move(options));
   ASSERT_EQ(host.Open(), "");
@@ -147,7 +147,7 @@ TEST(Video, AScaleTooLargeForTheDesktopIsReducedWithOneWarning) {
   };
   for (const Case c : {Case{1, false}, Case{16, true}}) {
     {
-      Video video({c.scale, false, false});
+      Video video({c.scale, std::nullopt, false, false});
       testing::internal::CaptureStderr();
       ASSERT_EQ(video.Open(), "");
       const std::string said = testing::internal::GetCapturedStderr();
@@ -184,23 +184,21 @@ TEST(Screenshots, NeverOverwriteAndNameTheirFullPath) {
   const fs::path folder = fs::temp_directory_path() / "moonbarr-screenshots";
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const fs::path before = fs::current_path();
-  fs::current_path(folder);
   // Files already there under this second's name and the next's are kept.
   const std::time_t now = std::time(nullptr);
-  for (const std::time_t at : {now, now + 1}) std::ofstream(StemAt(at) + ".png") << "keep";
+  for (const std::time_t at : {now, now + 1})
+    std::ofstream(folder / (StemAt(at) + ".png")) << "keep";
   ScreenImage image;
   image.width = 2;
   image.height = 2;
   image.indices = {0, 1, 2, 3};
   std::vector<fs::path> saved;
   for (int shot = 0; shot < 3; ++shot) {
-    const std::string said = SaveScreenshot(image);
+    const std::string said = SaveScreenshot(image, folder.string());
     const std::string prefix = "moonbarr: saved the screen in ";
     ASSERT_EQ(said.rfind(prefix, 0), 0U) << said;
     saved.emplace_back(said.substr(prefix.size()));
   }
-  fs::current_path(before);
   for (const std::time_t at : {now, now + 1}) {
     std::ifstream kept(folder / (StemAt(at) + ".png"));
     std::string text;

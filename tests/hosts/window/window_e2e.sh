@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Plays the real program in a window on a virtual display of 1920 x 1080, typing as a player
 # would: the window's picture against a headless run of the same seed and keys, in a window
-# and in fullscreen with and without a window manager; the window's icon; a game against the
-# computer; its sound (recorded by SDL's disk audio driver) for the key click of every key
-# typed; every way out ends with status 0 and nothing on standard error; losing the display
-# ends with status 1, one line and a complete record file.
+# and in fullscreen with and without a window manager; the window's icon; the pause menu
+# shown over the picture and gone again; a game against the computer; its sound (recorded by
+# SDL's disk audio driver) for the key click of every key typed; every way out ends with
+# status 0 and nothing on standard error; losing the display ends with status 1, one line
+# and a complete record file.
 # Usage: window_e2e.sh MOONBARR COMPARE_WINDOW COUNT_CLICKS
 set -euo pipefail
 if [[ -z ${MOONBARR_ON_DISPLAY:-} ]]; then
@@ -57,6 +58,13 @@ xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool key 5
 shows play 1 0 0
+# The pause menu covers the picture until it is closed, and then leaves it whole.
+xdotool key F12
+sleep 0.7
+xwd -id "$window" -silent >"$WORK/menu.xwd"
+! "$compare" "$WORK/menu.xwd" "$battlefield" 1 0 0 2>/dev/null || fail "the menu is not shown"
+xdotool key F12
+shows menu-closed 1 0 0
 xdotool key Right Right Up Left Return
 sleep 4
 leave play

@@ -1,6 +1,10 @@
 # What the window tests share: starting the real program on the virtual display, finding
 # its window, and checking how it ended. Sourced with MOONBARR and WORK set.
 
+# The player's settings and pictures stay out of it: the program keeps its own in WORK.
+export XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
+mkdir -p "$HOME"
+
 fail() {
   echo "$*" >&2
   exit 1

@@ -98,6 +98,9 @@ struct GameState {
   // Distances of the last impact from the two guns.
   Int16 enemyGunDistance = 0;
   Int16 ownGunDistance = 0;
+  // Shells come down inside the battlefield so far. Nothing on the screen depends on it; it
+  // lets a host know of an impact as it happens (a gamepad rumbles).
+  int impacts = 0;
 
   // The key wait the program is at, or was at last.
   KeyWait keyWait = KeyWait::None;

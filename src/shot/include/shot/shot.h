@@ -50,4 +50,9 @@ ShotOutcome ResolveImpact(float x, float y);
 // Decides the winner, leaves him in currentPlayer and brings the tallies up to date.
 void RecordGameEnd();
 
+// What the last shell to come down inside the battlefield did (state.impacts counts them),
+// judged by its distances from the guns: known from the moment it lands.
+enum class Impact { Miss, NearMiss, Hit, OwnGun };
+Impact LastImpact(const GameState& s);
+
 }  // namespace moonbarr

@@ -37,6 +37,7 @@ struct CommandLine {
   std::optional<std::uint32_t> seed;
   std::optional<CivilTime> clock;
   bool mute = false;
+  std::optional<int> volume;
   bool fullscreen = false;
   std::optional<int> scale;
   bool integerScale = false;
@@ -46,7 +47,7 @@ struct CommandLine {
   std::optional<std::string> keys;
   std::string snapshots;
   std::string screenshot;
-  std::string computer;          // the guns the computer plays: left, right or both; or none
+  std::string computer;          // the guns the computer plays: none, left, right or both
   std::optional<int> level;      // the computer's skill, 1..3
   std::optional<Endpoint> host;  // play a guest over the network, listening here
   std::optional<Endpoint> join;  // join the game of a host over the network
@@ -88,8 +89,10 @@ std::string TailError(std::string_view tail);
 // spells them ("--" on the command line, nothing in the address).
 std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix);
 
-// The computer's level at each gun the command line gives it, or nothing when people play
-// both guns.
+// The computer's level at each of the guns it plays (none, left, right or both) at this
+// skill, or nothing when people play both guns.
+std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level);
+// The same for the guns and level the command line gives.
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line);
 
 // How an endpoint is written on the command line: for a host [ADDRESS:][PORT], where a port

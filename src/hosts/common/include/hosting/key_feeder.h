@@ -47,6 +47,9 @@ class KeyFeeder {
   // person's own keys count.
   bool Done() const { return next_ == script_.size(); }
 
+  // A new opponent (none: people play both guns), from the next key wait on.
+  void SetComputer(std::optional<Computer> computer) { computer_ = std::move(computer); }
+
   Partner* partner() const { return partner_; }
   Seat seat() const { return partner_ ? partner_->seat() : Seat::Alone; }
 

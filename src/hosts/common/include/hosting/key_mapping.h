@@ -78,6 +78,7 @@ struct KeyAction {
     Text,              // the key's text, which the host reads from its text event, is the key
     ToggleFullscreen,  // the host's own keys never reach the game
     Screenshot,
+    Menu,  // the window's pause menu (F12 alone; see the window's key mapping)
   };
   Kind kind = Kind::None;
   KeyPress key;

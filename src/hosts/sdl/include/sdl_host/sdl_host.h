@@ -1,10 +1,14 @@
 // The host that shows the virtual PC in a window and plays its speaker, with SDL2. The game
-// runs on a thread of its own; this host's window, keyboard and sound live on the main
-// thread and the audio thread. This header keeps SDL out of its includers.
+// runs on a thread of its own; this host's window, keyboard, gamepads and sound live on the
+// main thread and the audio thread. This header keeps SDL out of its includers.
 //
-// Every way out ends the same: closing the window, the game's own end, Ctrl+C, SIGTERM and
-// SIGHUP (with InstallStopSignals) give status 0; losing the display gives status 1 and one
-// line, once the game has stopped.
+// F12 or a gamepad's Start opens a pause menu over the picture (never on the machine's
+// screen): while it is open the game's clock stands still, so that the game runs on exactly
+// as it would have without it.
+//
+// Every way out ends the same: closing the window, quitting from the menu, the game's own
+// end, Ctrl+C, SIGTERM and SIGHUP (with InstallStopSignals) give status 0; losing the
+// display gives status 1 and one line, once the game has stopped.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +19,21 @@
 
 #include "flow/run_game.h"
 #include "hosting/key_feeder.h"
+#include "hosting/settings.h"
 #include "machine/host.h"
 
 namespace moonbarr {
 
 struct SdlOptions {
-  bool mute = false;
-  bool fullscreen = false;
-  std::optional<int> scale;   // window size as a multiple of 640 x 480
-  bool integerScale = false;  // the picture at a whole multiple of 640 x 480 only
+  // The window's settings for the run: the settings file's, and over them the command line's.
+  // Without sound the audio device is opened only when the menu turns the sound on.
+  Settings settings;
+  std::optional<int> scale;  // the window's size as a multiple of 640 x 480, over the settings'
+  // Keeps a setting the player changed in the window (in the menu, with F11, by resizing it);
+  // called on the main thread.
+  std::function<void(Setting, const Settings&)> remember;
+  // The series' seed, for a computer opponent chosen in the menu.
+  std::uint32_t seed = 0;
   // Scripted keys, each named in the title first, and the computer's, paced like a
   // person's; while the computer aims, a person's Esc and F1 still count. In a network
   // game the person's keys count only at his own waits, and the title says whose turn it

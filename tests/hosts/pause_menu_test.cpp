@@ -1,0 +1,249 @@
+// The pause menu's keys and what they change, its panel, the panel drawn over a canvas, and
+// whose gamepad counts at a key wait.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosting/pad_mapping.h"
+#include "hosting/pause_menu.h"
+#include "hosting/text_panel.h"
+#include "machine/font.h"
+#include "machine/screen_image.h"
+
+namespace moonbarr {
+namespace {
+
+using Kind = MenuCommand::Kind;
+
+// The text of a panel's row, characters only.
+std::string Row(const TextPanel& panel, int row) {
+  std::string text;
+  for (int column = 0; column < panel.columns; ++column) {
+    text += static_cast<char>(
+        panel.cells[static_cast<std::size_t>(row) * panel.columns + column].character);
+  }
+  return text;
+}
+
+bool Shows(const TextPanel& panel, const std::string& text) {
+  for (int row = 0; row < panel.rows; ++row) {
+    if (Row(panel, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Presses the keys and returns the last command.
+MenuCommand Press(PauseMenu& menu, const std::vector<MenuKey>& keys) {
+  MenuCommand last;
+  for (const MenuKey key : keys) last = menu.Press(key);
+  return last;
+}
+
+TEST(PauseMenu, ItemsChangeTheirSettingsWithinTheirRange) {
+  using enum MenuKey;
+  struct Case {
+    const char* what;
+    Settings before;
+    std::vector<MenuKey> keys;
+    MenuCommand command;
+    Settings after;  // only the fields a case names differ from before
+  };
+  const auto with = [](auto change) {
+    Settings settings;
+    change(settings);
+    return settings;
+  };
+  const Settings plain;
+  const Case cases[] = {
+      {"the computer on the left",
+       plain,
+       {kDown, kRight},
+       {Kind::kChanged, Setting::kComputer},
+       with([](Settings& s) { s.computer = "left"; })},
+      {"the opponents stop at both",
+       with([](Settings& s) { s.computer = "both"; }),
+       {kDown, kRight},
+       {},
+       with([](Settings& s) { s.computer = "both"; })},
+      {"Enter goes round to two players",
+       with([](Settings& s) { s.computer = "both"; }),
+       {kDown, kChoose},
+       {Kind::kChanged, Setting::kComputer},
+       plain},
+      {"the level stops at 1",
+       with([](Settings& s) { s.level = 1; }),
+       {kDown, kDown, kLeft},
+       {},
+       with([](Settings& s) { s.level = 1; })},
+      {"Enter goes round from level 3 to 1",
+       with([](Settings& s) { s.level = 3; }),
+       {kDown, kDown, kChoose},
+       {Kind::kChanged, Setting::kLevel},
+       with([](Settings& s) { s.level = 1; })},
+      {"sound off",
+       plain,
+       {kDown, kDown, kDown, kChoose},
+       {Kind::kChanged, Setting::kSound},
+       with([](Settings& s) { s.sound = false; })},
+      {"volume a step down",
+       plain,
+       {kDown, kDown, kDown, kDown, kLeft},
+       {Kind::kChanged, Setting::kVolume},
+       with([](Settings& s) { s.volume = 90; })},
+      {"volume between steps goes to the next one up",
+       with([](Settings& s) { s.volume = 45; }),
+       {kUp, kUp, kUp, kUp, kUp, kUp, kUp, kRight},
+       {Kind::kChanged, Setting::kVolume},
+       with([](Settings& s) { s.volume = 50; })},
+      {"...and down",
+       with([](Settings& s) { s.volume = 45; }),
+       {kDown, kDown, kDown, kDown, kLeft},
+       {Kind::kChanged, Setting::kVolume},
+       with([](Settings& s) { s.volume = 40; })},
+      {"volume stops at 0",
+       with([](Settings& s) { s.volume = 0; }),
+       {kDown, kDown, kDown, kDown, kLeft},
+       {},
+       with([](Settings& s) { s.volume = 0; })},
+      {"Enter goes round from full volume to none",
+       plain,
+       {kDown, kDown, kDown, kDown, kChoose},
+       {Kind::kChanged, Setting::kVolume},
+       with([](Settings& s) { s.volume = 0; })},
+      {"fullscreen",
+       plain,
+       {kDown, kDown, kDown, kDown, kDown, kRight},
+       {Kind::kChanged, Setting::kFullscreen},
+       with([](Settings& s) { s.fullscreen = true; })},
+      {"whole-number scaling",
+       plain,
+       {kUp, kUp, kUp, kUp, kUp, kChoose},
+       {Kind::kChanged, Setting::kIntegerScale},
+       with([](Settings& s) { s.integerScale = true; })},
+      {"rumble off",
+       plain,
+       {kUp, kUp, kUp, kUp, kLeft},
+       {Kind::kChanged, Setting::kRumble},
+       with([](Settings& s) { s.rumble = false; })},
+      {"screenshot", plain, {kUp, kUp, kChoose}, {Kind::kScreenshot}, plain},
+      {"Resume closes", plain, {kChoose}, {Kind::kClose}, plain},
+      {"Esc closes", plain, {kDown, kBack}, {Kind::kClose}, plain},
+      {"the controls page and back", plain, {kUp, kUp, kUp, kChoose, kBack}, {}, plain},
+      {"Quit asks first; No goes back", plain, {kUp, kChoose, kChoose}, {}, plain},
+      {"Quit asks first; Yes quits", plain, {kUp, kChoose, kDown, kChoose}, {Kind::kQuit}, plain},
+      {"Esc at the question goes back", plain, {kUp, kChoose, kDown, kBack, kDown}, {}, plain},
+  };
+  for (const Case& c : cases) {
+    PauseMenu menu(c.before, "");
+    EXPECT_EQ(Press(menu, c.keys), c.command) << c.what;
+    EXPECT_EQ(menu.settings(), c.after) << c.what;
+  }
+}
+
+TEST(PauseMenu, AnOpponentFixedForTheRunStaysAndSaysWhy) {
+  PauseMenu menu(Settings{}, "Not in a network game.");
+  EXPECT_EQ(Press(menu, {MenuKey::kDown, MenuKey::kRight}), MenuCommand{});
+  EXPECT_EQ(menu.Press(MenuKey::kChoose), MenuCommand{});
+  EXPECT_EQ(menu.settings(), Settings{});
+  EXPECT_TRUE(Shows(menu.Panel(), "Not in a network game."));
+}
+
+TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
+  Settings settings;
+  settings.computer = "right";
+  settings.volume = 40;
+  PauseMenu menu(settings, "");
+  TextPanel panel = menu.Panel();
+  ASSERT_EQ(panel.cells.size(), static_cast<std::size_t>(panel.columns * panel.rows));
+  // A double frame, as the game's boxes have.
+  EXPECT_EQ(Row(panel, 0).front(), '\xC9');
+  EXPECT_EQ(Row(panel, 0).back(), '\xBB');
+  EXPECT_EQ(Row(panel, panel.rows - 1).front(), '\xC8');
+  EXPECT_EQ(Row(panel, 1).back(), '\xBA');
+  EXPECT_TRUE(Shows(panel, "\x10 Resume"));
+  EXPECT_TRUE(Shows(panel, "the computer, right gun"));
+  EXPECT_TRUE(Shows(panel, "\xDB\xDB\xDB\xDB\xB0\xB0\xB0\xB0\xB0\xB0 40"));
+  menu.Press(MenuKey::kDown);
+  EXPECT_TRUE(Shows(menu.Panel(), "\x10 Opponent"));
+  EXPECT_FALSE(Shows(menu.Panel(), "\x10 Resume"));
+  menu.SetNote("saved the screen");
+  EXPECT_TRUE(Shows(menu.Panel(), "saved the screen"));
+  menu.Press(MenuKey::kDown);  // the next key takes the note away
+  EXPECT_FALSE(Shows(menu.Panel(), "saved the screen"));
+
+  Press(menu,
+        {MenuKey::kUp, MenuKey::kUp, MenuKey::kUp, MenuKey::kUp, MenuKey::kUp, MenuKey::kChoose});
+  panel = menu.Panel();
+  for (const char* control : {"F12", "Start", "Back", "any button", "shoulders"}) {
+    EXPECT_TRUE(Shows(panel, control)) << control;
+  }
+  Press(menu, {MenuKey::kBack, MenuKey::kDown, MenuKey::kDown, MenuKey::kChoose});
+  EXPECT_TRUE(Shows(menu.Panel(), "Quit Moonbarr?"));
+}
+
+TEST(TextPanel, IsDrawnCentredInTheGamesFontAtThePicturesScale) {
+  TextPanel panel{2, 1, {{'A', 14}, {' ', 1}}};
+  PixelFormat format;
+  constexpr std::uint32_t kUntouched = 0x12345678;
+  // A 1280 x 960 picture, twice the game's, in a wider canvas.
+  const int width = 1400;
+  const int height = 960;
+  std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height, kUntouched);
+  const Area picture{60, 0, 1280, 960};
+  const Area drawn = DrawPanel(panel, picture, canvas.data(), width, height, width, format);
+  EXPECT_EQ(drawn, (Area{60 + 640 - 16, 480 - 16, 32, 32}));
+  const auto at = [&](int x, int y) { return canvas[static_cast<std::size_t>(y) * width + x]; };
+  const std::uint32_t yellow = Packed(kTextColours[14], format);
+  const std::uint32_t black = Packed(kTextColours[0], format);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool lit = (kFontGlyphs['A'][y] & (0x80 >> x)) != 0;
+      // Each of the font's pixels is 2 x 2 of the canvas's.
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          ASSERT_EQ(at(drawn.x + 2 * x + dx, drawn.y + 2 * y + dy), lit ? yellow : black)
+              << x << "," << y;
+        }
+      }
+      EXPECT_EQ(at(drawn.x + 16 + 2 * x, drawn.y + 2 * y), black);  // a blank cell
+    }
+  }
+  EXPECT_EQ(at(drawn.x - 1, drawn.y), kUntouched);
+  EXPECT_EQ(at(drawn.x + drawn.width, drawn.y), kUntouched);
+  EXPECT_EQ(at(drawn.x, drawn.y - 1), kUntouched);
+  EXPECT_EQ(at(drawn.x, drawn.y + drawn.height), kUntouched);
+
+  // A panel wider than a small canvas is cut at its edges.
+  TextPanel wide{60, 3, std::vector<TextCell>(180, {0xDB, 15})};
+  std::vector<std::uint32_t> small(320 * 240, kUntouched);
+  const Area cut = DrawPanel(wide, {0, 0, 320, 240}, small.data(), 320, 240, 320, format);
+  EXPECT_EQ(cut, (Area{0, 96, 320, 48}));
+  EXPECT_EQ(small[96 * 320], Packed(kTextColours[15], format));
+  EXPECT_EQ(small[95 * 320], kUntouched);
+}
+
+TEST(PadCounts, TwoPadsEachOwnAGunAndShareTheQuestions) {
+  struct Case {
+    int slot;
+    bool gunsOwned;
+    KeyWait wait;
+    int player;
+    bool counts;
+  };
+  const Case cases[] = {
+      {1, false, KeyWait::Aiming, 2, true},  // one pad plays both guns
+      {1, true, KeyWait::Aiming, 1, true},       {2, true, KeyWait::Aiming, 1, false},
+      {1, true, KeyWait::Aiming, 2, false},      {2, true, KeyWait::Aiming, 2, true},
+      {1, true, KeyWait::NoMenKey, 2, false},    {2, true, KeyWait::SpeedQuestion, 1, true},
+      {1, true, KeyWait::AnotherRound, 2, true}, {2, true, KeyWait::FarewellKey, 1, true},
+      {3, true, KeyWait::Aiming, 1, false},  // a third pad plays no gun
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PadCounts(c.slot, c.gunsOwned, c.wait, c.player), c.counts)
+        << "pad " << c.slot << " at wait " << static_cast<int>(c.wait) << ", player " << c.player;
+  }
+}
+
+}  // namespace
+}  // namespace moonbarr

@@ -1,0 +1,419 @@
+// The window host played with gamepads (SDL's virtual joysticks) and paused with its menu,
+// under SDL's offscreen video driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flow/run_game.h"
+#include "game/game_state.h"
+#include "machine/key_codes.h"
+#include "machine/key_script.h"
+#include "sdl_host/sdl_host.h"
+
+namespace moonbarr {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct KeyWaitSeen {
+  std::int64_t gameNs = 0;    // the game's clock as the wait began
+  Steady::time_point steady;  // the steady clock's
+  KeyWait wait = KeyWait::None;
+  int player = 0;
+};
+
+// The window host as the game sees it, noting each key wait for the test's thread.
+class WatchedHost : public Host, public ToneSink {
+ public:
+  explicit WatchedHost(SdlHost& host) : host_(host) {}
+
+  std::int64_t Now() override { return host_.Now(); }
+  void SleepUntil(std::int64_t deadline) override { host_.SleepUntil(deadline); }
+  void WaitForKey() override {
+    {
+      std::lock_guard lock(mutex_);
+      waits_.push_back({host_.Now(), Steady::now(), state.keyWait, state.currentPlayer});
+    }
+    changed_.notify_all();
+    host_.WaitForKey();
+  }
+  void ToneScheduled(const ToneEvent& tone) override { host_.ToneScheduled(tone); }
+  void TonesCut(std::int64_t at) override { host_.TonesCut(at); }
+
+  // The key wait numbered index (0 the first), once the host waits for its key; nothing
+  // after the timeout.
+  std::optional<KeyWaitSeen> Await(std::size_t index, std::chrono::milliseconds timeout) {
+    std::optional<KeyWaitSeen> seen;
+    {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_for(lock, timeout, [&] { return waits_.size() > index || ended_; }) ||
+          waits_.size() <= index) {
+        return std::nullopt;
+      }
+      seen = waits_[index];
+    }
+    // The wait is noted as it begins: the host takes a moment to know whose keys count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return seen;
+  }
+  // Returns once the game has ended, or after the timeout.
+  void AwaitEnd(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return ended_; });
+  }
+  void End() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+  }
+  std::vector<KeyWaitSeen> waits() {
+    std::lock_guard lock(mutex_);
+    return waits_;
+  }
+
+ private:
+  SdlHost& host_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<KeyWaitSeen> waits_;
+  bool ended_ = false;
+};
+
+void UseOffscreenDriver() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // The offscreen window never has the keyboard's focus, where SDL drops the pads' events.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+}
+
+// A virtual gamepad with the buttons and axes of SDL's game controller, in their order.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    joystick_ = SDL_JoystickOpen(index);
+    id_ = SDL_JoystickInstanceID(joystick_);
+  }
+  ~VirtualPad() {
+    SDL_JoystickClose(joystick_);
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+      if (SDL_JoystickGetDeviceInstanceID(index) == id_) SDL_JoystickDetachVirtual(index);
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
+  bool attached() const { return joystick_ != nullptr; }
+  // Whether the host has taken it as a game controller.
+  bool Taken() const { return SDL_GameControllerFromInstanceID(id_) != nullptr; }
+
+  void Press(SDL_GameControllerButton button) {
+    SDL_JoystickSetVirtualButton(joystick_, button, SDL_PRESSED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    SDL_JoystickSetVirtualButton(joystick_, button, SDL_RELEASED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  void Stick(int x) { SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x); }
+
+ private:
+  SDL_Joystick* joystick_ = nullptr;
+  SDL_JoystickID id_ = -1;
+};
+
+bool AwaitTaken(const VirtualPad& pad) {
+  for (int i = 0; i < 500 && !pad.Taken(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pad.Taken();
+}
+
+// A key-down event, as the window would have it.
+void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.scancode = scancode;
+  key.key.keysym.sym = sym;
+  SDL_PushEvent(&key);
+}
+
+void Quit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+constexpr KeyPress kEnter{kCodeEnter, 0};
+constexpr KeyPress kEsc{kCodeEsc, 0};
+constexpr KeyPress kRight{0, kScanRight};
+constexpr KeyPress kLeft{0, kScanLeft};
+
+// Plays the game in the window while driver, on a thread of its own, plays the pads; once
+// it is done and the game has ended, unplug takes the pads away and the window is closed.
+// Returns the keys the game took.
+template <class Driver, class Unplug>
+std::vector<KeyPress> PlayWithPads(SdlOptions options, Driver driver, Unplug unplug, int& status) {
+  std::vector<KeyPress> taken;
+  SdlHost host(std::move(options));
+  EXPECT_EQ(host.Open(), "");
+  WatchedHost watched(host);
+  std::thread player([&] {
+    driver(watched);
+    watched.AwaitEnd(std::chrono::seconds(10));
+    unplug();
+    Quit();
+  });
+  RunConfig config;
+  config.seed = 1;  // the left gun begins
+  config.toneSink = &watched;
+  config.keyObserver = [&](KeyPress key) { taken.push_back(key); };
+  status = host.Run([&] {
+    const GameEnd end = RunGame(watched, config);
+    watched.End();
+    return end;
+  });
+  watched.End();
+  player.join();
+  return taken;
+}
+
+TEST(Gamepads, PlayAWholeGame) {
+  UseOffscreenDriver();
+  std::optional<VirtualPad> pad;
+  SdlOptions options;
+  options.settings.sound = false;
+  // The left gun the pad's; the right the computer's, at its best, so that the game ends soon.
+  options.keys = KeyFeeder({}, Computer(LevelsOf(0, 3), 1));
+  std::vector<std::string> failures;
+  const auto drive = [&](WatchedHost& game) {
+    using namespace std::chrono_literals;
+    if (!game.Await(0, 10s)) return failures.push_back("no first key wait");
+    pad.emplace();
+    if (!pad->attached() || !AwaitTaken(*pad)) return failures.push_back("the pad was not taken");
+    int aims = 0;
+    int games = 1;
+    for (std::size_t index = 0;; ++index) {
+      const auto wait = game.Await(index, 30s);
+      if (!wait) return failures.push_back("no key wait " + std::to_string(index));
+      switch (wait->wait) {
+        case KeyWait::SpeedQuestion:
+          // The speed starts at 5; the shoulders step it, up to 9 at most.
+          for (int i = 0; i < 5; ++i) pad->Press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+          pad->Press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+          pad->Press(SDL_CONTROLLER_BUTTON_A);
+          break;
+        case KeyWait::Aiming:
+          if (wait->player != 1) break;  // the computer's
+          if (games == 2) {
+            pad->Press(SDL_CONTROLLER_BUTTON_BACK);
+          } else if (aims++ % 2 == 0) {
+            pad->Stick(32767);  // the stick held right: one press, then it is let go
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            pad->Stick(0);
+          } else {
+            pad->Press(SDL_CONTROLLER_BUTTON_A);
+          }
+          break;
+        case KeyWait::AnotherRound:
+          ++games;
+          pad->Press(SDL_CONTROLLER_BUTTON_A);
+          break;
+        case KeyWait::NoMenKey:
+          pad->Press(SDL_CONTROLLER_BUTTON_X);
+          break;
+        case KeyWait::FarewellKey:
+          pad->Press(SDL_CONTROLLER_BUTTON_B);
+          return;
+        default:
+          return failures.push_back("an unexpected key wait");
+      }
+    }
+  };
+  int status = -1;
+  const std::vector<KeyPress> taken = PlayWithPads(
+      std::move(options), drive, [&] { pad.reset(); }, status);
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  EXPECT_EQ(status, kExitNormal);
+  ASSERT_GE(taken.size(), 5U);
+  EXPECT_EQ(taken.front(), (KeyPress{'8', 0}));
+  EXPECT_EQ(taken[1], kRight);
+  EXPECT_EQ(taken[2], kEnter);
+  const auto y = std::find(taken.begin(), taken.end(), KeyPress{'y', 0});
+  ASSERT_NE(y, taken.end()) << "no game came to its end";
+  // After y: the computer's keys, perhaps, then the pad's Back and a button at the farewell.
+  ASSERT_NE(std::find(y, taken.end(), kEsc), taken.end());
+  EXPECT_EQ(taken.back(), kEnter);
+}
+
+TEST(Gamepads, TwoPadsEachOwnAGun) {
+  UseOffscreenDriver();
+  std::optional<VirtualPad> first;
+  std::optional<VirtualPad> second;
+  SdlOptions options;
+  options.settings.sound = false;
+  std::vector<std::string> failures;
+  const auto drive = [&](WatchedHost& game) {
+    using namespace std::chrono_literals;
+    if (!game.Await(0, 10s)) return failures.push_back("no first key wait");
+    first.emplace();
+    if (!AwaitTaken(*first)) return failures.push_back("the first pad was not taken");
+    second.emplace();
+    if (!AwaitTaken(*second)) return failures.push_back("the second pad was not taken");
+    // The speed question is everyone's: the second pad answers it.
+    second->Press(SDL_CONTROLLER_BUTTON_A);
+    if (!game.Await(1, 10s)) return failures.push_back("the speed was not taken");
+    // The left gun's turn: the second pad does nothing, the first aims and fires.
+    second->Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    second->Press(SDL_CONTROLLER_BUTTON_A);
+    first->Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    if (!game.Await(2, 10s)) return failures.push_back("the first pad's Left was not taken");
+    first->Press(SDL_CONTROLLER_BUTTON_A);
+    const auto turn = game.Await(3, 20s);
+    if (!turn) return failures.push_back("the first pad's shot was not taken");
+    if (turn->wait != KeyWait::Aiming || turn->player != 2) {
+      return failures.push_back("the right gun's turn did not come");
+    }
+    // The right gun's turn: now the first pad does nothing and the second ends the series.
+    first->Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    second->Press(SDL_CONTROLLER_BUTTON_BACK);
+    if (!game.Await(4, 10s)) return failures.push_back("the second pad's Back was not taken");
+    first->Press(SDL_CONTROLLER_BUTTON_A);  // the farewell is everyone's
+  };
+  int status = -1;
+  const std::vector<KeyPress> taken = PlayWithPads(
+      std::move(options), drive,
+      [&] {
+        first.reset();
+        second.reset();
+      },
+      status);
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  EXPECT_EQ(status, kExitNormal);
+  const std::vector<KeyPress> expected = {{'5', 0}, kLeft, kEnter, kEsc, kEnter};
+  EXPECT_EQ(taken, expected);
+}
+
+// The files of a folder, name and contents, in order.
+std::vector<std::pair<std::string, std::string>> FilesOf(const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    files.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(file), {}));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Plays a shot from a script; with the menu, F12 opens it soon after the shot is fired and
+// closes it a second later. Returns the key waits, with a snapshot of each in folder.
+std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  SdlOptions options;
+  options.settings.sound = false;
+  std::string error;
+  options.keys = KeyFeeder(*ParseKeyScript("5 enter esc space", error));
+  options.snapshotDir = folder.string();
+  SdlHost host(std::move(options));
+  EXPECT_EQ(host.Open(), "");
+  WatchedHost watched(host);
+  std::thread pauser;
+  const auto f12 = [] { PushKey(SDLK_F12, SDL_SCANCODE_F12); };
+  RunConfig config;
+  config.seed = 11;
+  config.keyObserver = [&](KeyPress key) {
+    if (!menu || key != kEnter) return;
+    pauser = std::thread([f12] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      f12();
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      f12();
+    });
+  };
+  EXPECT_EQ(host.Run([&] { return RunGame(watched, config); }), kExitNormal);
+  if (pauser.joinable()) pauser.join();
+  return watched.waits();
+}
+
+TEST(WindowMenu, AFlightStandsStillWhileItIsOpenAndEndsAsItWouldHave) {
+  UseOffscreenDriver();
+  const auto temporary = std::filesystem::temp_directory_path();
+  const auto plain = PlayAShot(false, temporary / "moonbarr-flight-plain");
+  const auto paused = PlayAShot(true, temporary / "moonbarr-flight-paused");
+  ASSERT_EQ(plain.size(), paused.size());
+  ASSERT_GE(plain.size(), 3U);
+  // Each wait came as long after the one before on the game's clock (give or take the
+  // steady clock's own unevenness), while the whole run took the menu's second longer.
+  for (std::size_t i = 1; i < plain.size(); ++i) {
+    const std::int64_t apart = plain[i].gameNs - plain[i - 1].gameNs;
+    const std::int64_t pausedApart = paused[i].gameNs - paused[i - 1].gameNs;
+    EXPECT_NEAR(static_cast<double>(pausedApart), static_cast<double>(apart), 150e6)
+        << "between key waits " << i - 1 << " and " << i;
+  }
+  EXPECT_GT(
+      (paused.back().steady - paused.front().steady) - (plain.back().steady - plain.front().steady),
+      std::chrono::milliseconds(800));
+  const auto plainPictures = FilesOf(temporary / "moonbarr-flight-plain");
+  EXPECT_EQ(plainPictures.size(), plain.size());
+  EXPECT_TRUE(plainPictures == FilesOf(temporary / "moonbarr-flight-paused"))
+      << "the pictures differ";
+  std::filesystem::remove_all(temporary / "moonbarr-flight-plain");
+  std::filesystem::remove_all(temporary / "moonbarr-flight-paused");
+}
+
+TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
+  UseOffscreenDriver();
+  SdlOptions options;
+  options.settings.sound = false;
+  std::string error;
+  options.keys = KeyFeeder(*ParseKeyScript("9", error));
+  std::vector<Setting> remembered;
+  options.remember = [&](Setting which, const Settings& now) {
+    remembered.push_back(which);
+    EXPECT_EQ(now.computer, "left");
+  };
+  std::vector<std::string> failures;
+  const auto drive = [&](WatchedHost& game) {
+    using namespace std::chrono_literals;
+    const auto aiming = game.Await(1, 10s);
+    if (!aiming || aiming->wait != KeyWait::Aiming || aiming->player != 1) {
+      return failures.push_back("the left gun's turn did not come");
+    }
+    // The menu: the opponent, one step on (the computer on the left), closed.
+    PushKey(SDLK_F12, SDL_SCANCODE_F12);
+    PushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    PushKey(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+    PushKey(SDLK_F12, SDL_SCANCODE_F12);
+    // The computer aims and fires without a key from anyone: the right gun's turn comes.
+    for (std::size_t index = 2;; ++index) {
+      const auto wait = game.Await(index, 20s);
+      if (!wait) return failures.push_back("the computer did not play the left gun");
+      if (wait->player == 2) return;
+    }
+  };
+  int status = -1;
+  const std::vector<KeyPress> taken = PlayWithPads(
+      std::move(options), drive, [] {}, status);
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_GE(taken.size(), 2U);
+  EXPECT_EQ(taken.back(), kEnter);  // the computer's shot
+  EXPECT_EQ(remembered, std::vector<Setting>{Setting::kComputer});
+}
+
+}  // namespace
+}  // namespace moonbarr
