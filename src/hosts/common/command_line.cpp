@@ -232,11 +232,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
   }
   if (error = TailError(line.tail); !error.empty()) return std::nullopt;
+  if (error = ComputerChoiceError(line, "--"); !error.empty()) return std::nullopt;
   const bool computer = ComputerLevelsOf(line).has_value();
-  if (line.level && !computer) {
-    error = "--level sets the computer's skill: give --computer too";
-    return std::nullopt;
-  }
   const bool network = line.host || line.join;
   if (!line.replay.empty() &&
       (line.seed || line.clock || line.keys || haveTail || computer || network)) {
@@ -305,6 +302,12 @@ std::string FormatEndpoint(const Endpoint& endpoint) {
 std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level) {
   if (guns.empty() || guns == "none") return std::nullopt;
   return LevelsOf(guns != "right" ? level : 0, guns != "left" ? level : 0);
+}
+
+std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix) {
+  if (!line.level || ComputerLevelsOf(line)) return "";
+  return std::string(prefix) + "level sets the computer's skill: give " + std::string(prefix) +
+         "computer too";
 }
 
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line) {

@@ -1,6 +1,12 @@
 #include "hosting/key_feeder.h"
 
+#include "machine/key_codes.h"
+
 namespace moonbarr {
+
+bool ActsInComputersTurn(KeyPress key) {
+  return key == KeyPress{kCodeEsc, 0} || key == KeyPress{0, kScanF1};
+}
 
 std::optional<KeyFeeder::Key> KeyFeeder::Next() {
   if (ComputerAnswers()) {

@@ -55,9 +55,6 @@ constexpr int kPadLookMs = 10;
 constexpr std::int64_t kNoteShownNs = 3'000'000'000;
 // How long a lost display waits for the game to stop before the program ends regardless.
 constexpr auto kGameStopWait = std::chrono::seconds(2);
-// The keys a person may still type while the computer aims.
-constexpr KeyPress kEscKey{kCodeEsc, 0};
-constexpr KeyPress kF1Key{0, kScanF1};
 
 // The game plays on silently.
 void ReportNoSound(const std::string& error) {
@@ -264,7 +261,7 @@ struct SdlHost::Impl {
   // in a network game, only at the person's own waits.
   void Type(const KeyPress& key) {
     if (!realKeys || !personAnswers) return;
-    if (computerAnswers && !(key == kEscKey || key == kF1Key)) return;
+    if (computerAnswers && !ActsInComputersTurn(key)) return;
     if (keyWait == KeyWait::SpeedQuestion && key.code >= '1' && key.code <= '9' &&
         key.code - '0' != options.settings.speed) {
       // Where a gamepad's A starts the next time.

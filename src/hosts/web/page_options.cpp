@@ -34,7 +34,7 @@ std::string Decoded(std::string_view text) {
 }
 
 // The settings of the address that are the command line's options of the same name.
-constexpr std::string_view kOptionSettings[] = {"seed", "clock"};
+constexpr std::string_view kOptionSettings[] = {"seed", "clock", "computer", "level"};
 
 }  // namespace
 
@@ -69,6 +69,7 @@ std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string&
       return std::nullopt;
     }
   }
+  if (error = ComputerChoiceError(line, ""); !error.empty()) return std::nullopt;
   return line;
 }
 

@@ -26,6 +26,9 @@ constexpr std::int64_t kLeadNs = 4'000'000;
 constexpr std::int64_t kFrameNs = 16'000'000;
 // A scripted key is named under the screen for this long before it is typed.
 constexpr std::int64_t kKeyNameShownNs = 300'000'000;
+// Under the screen while the computer answers, when the person's keys but Esc and F1 do
+// nothing.
+constexpr const char* kComputersTurn = "The computer's turn";
 
 void StopIf(bool stop) {
   if (stop) throw ProgramExit(kExitNormal);
@@ -33,12 +36,13 @@ void StopIf(bool stop) {
 
 }  // namespace
 
-GameEnd WebHost::Run(RunConfig config, std::vector<KeyPress> keys) {
+GameEnd WebHost::Run(RunConfig config, KeyFeeder feeder) {
   originMs_ = emscripten_get_now();
   clock_ = 0;
   stop_ = false;
-  feeder_ = KeyFeeder(std::move(keys));
+  feeder_ = std::move(feeder);
   realKeys_ = feeder_.Done();
+  computerAnswers_ = false;
   shownVersion_ = ~0ULL;
   replay_ = ReplayHeader(config.seed, config.clock, config.commandTail);
   config.toneSink = this;
@@ -60,10 +64,14 @@ GameEnd WebHost::Run(RunConfig config, std::vector<KeyPress> keys) {
 
 KeyAction::Kind WebHost::KeyDown(const BrowserKey& event) {
   const BrowserKeyAction action = MapBrowserKey(event);
-  if (action.kind == KeyAction::Kind::Key && running_ && realKeys_) {
-    for (const KeyPress& key : action.keys) Keyboard().Push(key);
-    page::Wake();
+  if (action.kind != KeyAction::Kind::Key || !running_ || !realKeys_) return action.kind;
+  bool typed = false;
+  for (const KeyPress& key : action.keys) {
+    if (computerAnswers_ && !ActsInComputersTurn(key)) continue;
+    Keyboard().Push(key);
+    typed = true;
   }
+  if (typed) page::Wake();
   return action.kind;
 }
 
@@ -88,17 +96,24 @@ std::int64_t WebHost::Now() {
 
 void WebHost::SleepUntil(std::int64_t deadline) {
   StopIf(stop_);
-  for (std::int64_t left = deadline - RealNow(); left > kLeadNs; left = deadline - RealNow()) {
-    Show(left >= kFrameNs);
-    Yield(left);
-  }
-  clock_ = std::max(clock_, deadline);
+  Rest(deadline, false);
 }
 
 void WebHost::WaitForKey() {
   StopIf(stop_);
+  const std::int64_t began = Now();
   Show(true);
-  if (const auto typed = feeder_.Next()) {
+  const bool computerAnswers = feeder_.ComputerAnswers();
+  if (computerAnswers != computerAnswers_) page::Status(computerAnswers ? kComputersTurn : "");
+  computerAnswers_ = computerAnswers;
+  const auto typed = feeder_.Next();
+  if (typed && typed->fromComputer) {
+    // Typed when a person would have, counted from the wait's beginning (drawing the screen
+    // is part of the pause), unless the person's Esc or F1 comes first.
+    if (!Rest(began + typed->thinkNs, true)) Keyboard().Push(typed->key);
+    return;
+  }
+  if (typed) {
     page::Status("key: " + KeyName(typed->key));
     SleepUntil(Now() + kKeyNameShownNs);
     page::Status("");
@@ -115,6 +130,18 @@ void WebHost::ToneScheduled(const ToneEvent& tone) {
 
 void WebHost::TonesCut(std::int64_t at) {
   page::Cut(at);
+}
+
+bool WebHost::Rest(std::int64_t deadline, bool untilKey) {
+  const auto keyCame = [untilKey] { return untilKey && !Keyboard().Empty(); };
+  for (std::int64_t left = deadline - RealNow(); left > kLeadNs && !keyCame();
+       left = deadline - RealNow()) {
+    Show(left >= kFrameNs);
+    Yield(left);
+  }
+  if (keyCame()) return true;
+  clock_ = std::max(clock_, deadline);
+  return false;
 }
 
 void WebHost::Show(bool force) {

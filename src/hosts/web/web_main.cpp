@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hosting/command_line.h"
+#include "hosting/key_feeder.h"
 #include "hosting/local_clock.h"
 #include "hosting/replay_file.h"
 #include "machine/program_exit.h"
@@ -21,7 +23,7 @@ namespace {
 // A run the page asked for.
 struct Run {
   RunConfig config;
-  std::vector<KeyPress> keys;  // a replay's
+  KeyFeeder feeder;  // a replay's keys, or the computer opponent
 };
 
 // What the page asks for (moonbarr_request's kind).
@@ -44,7 +46,7 @@ std::optional<Run> Requested(From from, const std::string& text, const std::stri
     run.config.seed = replay->seed;
     run.config.clock = replay->clock;
     run.config.commandTail = replay->tail;
-    run.keys = replay->keys;
+    run.feeder = KeyFeeder(replay->keys);
     return run;
   }
   const auto options = ParsePageOptions(text, error);
@@ -56,6 +58,10 @@ std::optional<Run> Requested(From from, const std::string& text, const std::stri
   run.config.seed = options->seed ? *options->seed
                                   : static_cast<std::uint32_t>(MicrosecondsOfDay(run.config.clock));
   run.config.commandTail = options->tail;
+  // The computer's random numbers follow from the series' seed.
+  std::optional<Computer> computer;
+  if (const auto levels = ComputerLevelsOf(*options)) computer.emplace(*levels, run.config.seed);
+  run.feeder = KeyFeeder({}, std::move(computer));
   return run;
 }
 
@@ -100,7 +106,7 @@ int main() {
     while (!pending) page::Wait(-1);
     Run run = std::move(*pending);
     pending.reset();
-    const GameEnd end = host.Run(std::move(run.config), std::move(run.keys));
+    const GameEnd end = host.Run(std::move(run.config), std::move(run.feeder));
     // A run the page stopped for another says nothing of its end.
     if (!pending) page::Ended(end.status, end.message, host.replay());
   }

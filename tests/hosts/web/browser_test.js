@@ -2,7 +2,8 @@
 // person would: its canvas is compared pixel for pixel with the headless program's
 // snapshots of the same seed and keys, a shot at speed 9 is timed against its headless
 // duration, the waiting page's CPU is measured, bad addresses are refused, and the replay
-// the page offers at the end is checked and dropped back onto the page.
+// the page offers at the end is checked and dropped back onto the page. Against the
+// computer, its turn is paced and ends with its shot, as the headless program's does.
 //   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
@@ -25,6 +26,13 @@ const CLOCK = '1994-03-01T09:05:00';
 const KEYS = ['9', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Enter', 'Escape', ' '];
 const SCRIPT = '9 right right up left enter esc space';
 const FIRE = 6;  // the key wait at which Enter fires
+
+// Against the computer: with this seed the right gun, the computer's, moves first and misses.
+// The person's waits: 1 the speed question, 2 after the computer's shot, 3 the final rating.
+const VERSUS_SEED = '18';
+const VERSUS = ['--computer', 'right', '--level', '3'];
+const VERSUS_SCRIPT = '9 esc space';
+const COMPUTERS_TURN = "The computer's turn";
 
 function skip(why) {
   console.log(`skipped: ${why}`);
@@ -83,6 +91,14 @@ function decodePng(file) {
   const rgb = Buffer.alloc(width * height * 3);
   indices.forEach((index, i) => palette.copy(rgb, i * 3, index * 3, index * 3 + 3));
   return { width, height, rgb };
+}
+
+// The headless game clock in milliseconds at each key wait, the person's and the
+// computer's, of a run with these options.
+function headlessClock(options) {
+  const waits = execFileSync(keyWaitClock, options).toString().trim().split('\n').map((line) => line.split(' '));
+  const at = (computer) => waits.filter(([, who]) => !!who === computer).map(([ns]) => Number(ns) / 1e6);
+  return { person: at(false), computer: at(true) };
 }
 
 // ---- The page ----
@@ -168,6 +184,11 @@ async function awaitWaits(page, count) {
 
 const ended = () => document.body.dataset.state === 'ended';
 
+// The replay the page offers at the end.
+async function offeredReplay(page) {
+  return page.evaluate(async () => (await fetch(document.getElementById('replay').href)).text());
+}
+
 // The CPU seconds each thread of a process has run so far, by name and id, to the
 // nanosecond (the scheduler's own count: the ticks of user and system time are too coarse
 // for a page that hardly runs).
@@ -231,6 +252,73 @@ async function freePortServer(folder) {
   throw new Error('no free port from 8650 to 8699');
 }
 
+// A series against the computer, chosen by the address: it aims at a person's pace and
+// fires by itself, ignoring the person's keys but Esc and F1; its keys are in the replay.
+// Then the level's select box starts another series, in whose computer's turn Esc acts.
+// Returns how long the computer's turn took.
+async function againstTheComputer(page, address, work) {
+  const shots = path.join(work, 'versus');
+  const recorded = path.join(work, 'versus.replay');
+  const seeded = ['--seed', VERSUS_SEED, '--clock', CLOCK, ...VERSUS, '--keys', VERSUS_SCRIPT];
+  execFileSync(moonbarr, ['--headless', ...seeded, '--snapshots', shots, '--record', recorded]);
+  // The headless wait before its last, the final rating, is the person's after its shot.
+  const snapshots = fs.readdirSync(shots).sort();
+  const afterItsShot = path.join(shots, snapshots[snapshots.length - 2]);
+  // Its turn: from its first key wait to the person's after its shot.
+  const clock = headlessClock(seeded);
+  const headlessTurnMs = clock.person[1] - clock.computer[0];
+
+  await page.goto(`${address}?seed=${VERSUS_SEED}&clock=${CLOCK}&computer=right&level=3`);
+  await awaitWaits(page, 1);
+  // The page says when the computer's turn begins.
+  await page.evaluate((text) => {
+    const status = document.getElementById('status');
+    new MutationObserver(() => {
+      if (status.textContent === text) window.turnAt ??= performance.now();
+    }).observe(status, { childList: true, characterData: true, subtree: true });
+  }, COMPUTERS_TURN);
+  await page.keyboard.press('9');
+  await awaitPage(page, "the computer's turn", () => window.turnAt !== undefined);
+  for (const key of ['x', 'ArrowUp', 'Enter']) await page.keyboard.press(key);
+  await awaitWaits(page, 2);
+  const turnMs = await page.evaluate(() => window.moonbarr.waitingSince - window.turnAt);
+  check(Math.abs(turnMs - headlessTurnMs) <= headlessTurnMs * 0.03,
+        `the computer's turn took ${turnMs.toFixed(1)} ms on the page, ${headlessTurnMs.toFixed(1)} ms ` +
+        'headless at its pace');
+  check(await page.evaluate(() => document.getElementById('status').textContent) === '',
+        "the page still says it is the computer's turn");
+  await compareWithSnapshot(page, afterItsShot, "after the computer's shot");
+  await page.keyboard.press('Escape');
+  await awaitWaits(page, 3);
+  await page.keyboard.press(' ');
+  await awaitPage(page, 'the end of the series against the computer', ended);
+  check(await offeredReplay(page) === fs.readFileSync(recorded, 'utf8'),
+        "the page's replay against the computer differs from --record's");
+
+  // The select boxes show the address's choice, and a new one goes into the address and
+  // starts a new series.
+  const choice = () => ['computer', 'level'].map((id) => document.getElementById(id).value).join(' ');
+  check(await page.evaluate(choice) === 'right 3', 'the select boxes do not show the address\'s choice');
+  const waits = await page.evaluate(() => window.moonbarr.waits);
+  await page.selectOption('#level', '1');
+  const search = await page.evaluate(() => location.search);
+  check(search.includes('computer=right') && search.includes('level=1') && search.includes(`seed=${VERSUS_SEED}`),
+        `the address after choosing level 1: ${search}`);
+  await awaitWaits(page, waits + 1);
+  await page.keyboard.press('9');
+  await awaitPage(page, "the beginner's turn",
+                  (text) => document.getElementById('status').textContent === text, COMPUTERS_TURN);
+  await page.keyboard.press('Escape');
+  await awaitWaits(page, waits + 2);
+  await page.keyboard.press(' ');
+  await awaitPage(page, 'the end of the series quit in the computer\'s turn', ended);
+  const keys = (await offeredReplay(page)).split('\n').filter((line) => line.startsWith('keys'));
+  check(keys[0] === 'keys 9' && !keys.includes('keys enter') &&
+        keys.slice(-2).join(' ') === 'keys esc keys space',
+        `Esc did not end the series in the computer's turn: ${keys.join(' ')}`);
+  return turnMs;
+}
+
 async function main() {
   if (!pageFolder || !fs.existsSync(path.join(pageFolder, 'moonbarr.wasm'))) {
     skip('the web page is not built (./run.sh test builds it, or ./run.sh web)');
@@ -251,8 +339,8 @@ async function main() {
                           '--snapshots', shots, '--record', recorded]);
   const shot = (n) => path.join(shots, `${String(n).padStart(4, '0')}.png`);
   // The clock at each key wait; each key comes a second after its wait began.
-  const clock = execFileSync(keyWaitClock, [SEED, CLOCK, SCRIPT]).toString().trim().split('\n').map(Number);
-  const headlessShotMs = (clock[FIRE] - clock[FIRE - 1]) / 1e6 - 1000;
+  const clock = headlessClock(['--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT]).person;
+  const headlessShotMs = clock[FIRE] - clock[FIRE - 1] - 1000;
 
   const server = await freePortServer(pageFolder);
   const address = `http://127.0.0.1:${server.address().port}/`;
@@ -322,7 +410,7 @@ async function main() {
 
     // The replay the page offers is the one the program records, and dropped back onto the
     // page it plays the series again to the same end.
-    const replay = await page.evaluate(async () => (await fetch(document.getElementById('replay').href)).text());
+    const replay = await offeredReplay(page);
     check(replay === fs.readFileSync(recorded, 'utf8'), `the page's replay differs from --record's:\n${replay}`);
     await drop(page, 'series.replay', replay);
     // It names each key before it types it: the farewell key at the final rating.
@@ -339,10 +427,13 @@ async function main() {
     check(refusal === "'notes.txt': not a moonbarr replay file (the first line must be 'moonbarr-replay 1')",
           `a dropped file that is no replay: the page says "${refusal}"`);
 
+    const computerTurnMs = await againstTheComputer(page, address, work);
+
     // A bad value in the address is refused, by name.
     const refusals = [
       ['?seed=abc', "seed 'abc': give a whole number from 0 to 4294967295"],
       ['?seed=1&speed=0', "speed '0': give a digit from 1 (slowest) to 9 (fastest)"],
+      ['?computer=up', "computer 'up': give left, right or both"],
     ];
     for (const [query, message] of refusals) {
       await page.goto(address + query);
@@ -353,7 +444,8 @@ async function main() {
 
     console.log(`page: first frame ${load.firstFrame.toFixed(0)} ms after the page arrived; ` +
                 `shot ${pageShotMs.toFixed(1)} ms (headless ${headlessShotMs.toFixed(1)} ms); ` +
-                `waiting ${(idleShare * 100).toFixed(3)} % of a core`);
+                `waiting ${(idleShare * 100).toFixed(3)} % of a core; the computer's turn ` +
+                `${computerTurnMs.toFixed(0)} ms`);
   } finally {
     await browser.close();
     server.close();

@@ -22,9 +22,34 @@ TEST(PageOptions, TheAddressPinsSeedSpeedAndClock) {
   EXPECT_EQ(encoded->tail, "");
 
   // Settings that the command line has but the address does not take are left alone.
-  const auto none = ParsePageOptions("record=/tmp/x&headless&level=7", error);
+  const auto none = ParsePageOptions("record=/tmp/x&headless&keys=enter", error);
   ASSERT_TRUE(none) << error;
-  EXPECT_TRUE(none->record.empty() && !none->headless && !none->level);
+  EXPECT_TRUE(none->record.empty() && !none->headless && !none->keys);
+}
+
+TEST(PageOptions, TheAddressChoosesTheComputerOpponentAndItsLevel) {
+  struct Case {
+    const char* query;
+    int left;  // the computer's level at each gun, 0 for a person
+    int right;
+  };
+  const Case cases[] = {
+      {"?computer=right", 0, kDefaultLevel},
+      {"?computer=left&level=3", 3, 0},
+      {"?level=1&computer=both", 1, 1},
+      {"?seed=7&computer=right&level=2&speed=9", 0, 2},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = ParsePageOptions(c.query, error);
+    ASSERT_TRUE(line) << c.query << ": " << error;
+    const auto levels = ComputerLevelsOf(*line);
+    ASSERT_TRUE(levels) << c.query;
+    EXPECT_EQ((*levels)[1], c.left) << c.query;
+    EXPECT_EQ((*levels)[2], c.right) << c.query;
+  }
+  std::string error;
+  EXPECT_FALSE(ComputerLevelsOf(*ParsePageOptions("?seed=7", error)));
 }
 
 TEST(PageOptions, ABadValueIsRefusedByName) {
@@ -40,6 +65,12 @@ TEST(PageOptions, ABadValueIsRefusedByName) {
       {"?clock=1994-02-30T09%3A05%3A00",
        "clock '1994-02-30T09:05:00': give a date and time as YYYY-MM-DDTHH:MM:SS (1980..2099)"},
       {"?seed=%0A7", "seed '\\n7': give a whole number from 0 to 4294967295"},
+      {"?computer=middle", "computer 'middle': give left, right or both"},
+      {"?computer=Right", "computer 'Right': give left, right or both"},
+      {"?computer=", "computer '': give left, right or both"},
+      {"?computer=left&level=4", "level '4': give a whole number from 1 to 3"},
+      {"?computer=left&level=0", "level '0': give a whole number from 1 to 3"},
+      {"?level=2", "level sets the computer's skill: give computer too"},
   };
   for (const auto& [query, message] : cases) {
     std::string error;

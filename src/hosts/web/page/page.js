@@ -1,9 +1,9 @@
 // The page around the game. The game is the C++ program in moonbarr.js and moonbarr.wasm;
 // this script hands it the page's address, keyboard and dropped replay files, shows its
-// screen on the canvas, plays its speaker through an audio worklet, and offers fullscreen,
-// a screenshot, a sound switch and, at the end, the replay. The program calls the functions
-// of `page` below (page_bridge.cpp); the page calls the program's moonbarr_key,
-// moonbarr_request and moonbarr_screenshot (web_main.cpp).
+// screen on the canvas, plays its speaker through an audio worklet, and offers the choice
+// of opponent, fullscreen, a screenshot, a sound switch and, at the end, the replay. The
+// program calls the functions of `page` below (page_bridge.cpp); the page calls the
+// program's moonbarr_key, moonbarr_request and moonbarr_screenshot (web_main.cpp).
 'use strict';
 
 (() => {
@@ -89,8 +89,9 @@
     if (shown.frames++ === 0) shown.firstFrameAt = shown.lastFrameAt;
   }
 
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  // The stage changes its size with the window, in fullscreen, and when a line comes or goes
+  // under the screen.
+  new ResizeObserver(layout).observe(stage);
   layout();
 
   function toggleFullscreen() {
@@ -369,7 +370,8 @@
   }
 
   window.addEventListener('keydown', (event) => {
-    if (!ready || event.isComposing) return;
+    // A select box that has the keyboard keeps its keys.
+    if (!ready || event.isComposing || event.target instanceof HTMLSelectElement) return;
     sound.start();
     if (document.body.dataset.state === 'playing') notice('');
     const flags = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
@@ -394,6 +396,34 @@
   button('screenshot', screenshot);
   button('sound', () => sound.toggle());
   button('again', () => ready && request(FROM_ADDRESS, location.search));
+
+  // The select boxes stand for the address's settings of the same name and show its values.
+  // A change goes into the address, so that the game can be shared, and starts a new series
+  // with it. The level counts only against the computer.
+  const settings = [$('computer'), $('level')];
+  const showLevel = () => {
+    $('level').disabled = !$('computer').value;
+  };
+  const query = new URLSearchParams(location.search);
+  for (const select of settings) {
+    const value = query.get(select.name);
+    if ([...select.options].some((option) => option.value === value)) select.value = value;
+    select.addEventListener('change', () => {
+      select.blur();
+      showLevel();
+      const changed = new URLSearchParams(location.search);
+      for (const { name, value, disabled } of settings) {
+        if (value && !disabled) {
+          changed.set(name, value);
+        } else {
+          changed.delete(name);
+        }
+      }
+      history.replaceState(null, '', `${location.pathname}?${changed}`);
+      if (ready) request(FROM_ADDRESS, location.search);
+    });
+  }
+  showLevel();
 
   // A replay file dropped anywhere on the page plays at once, ending the run under way.
   const dragging = (on) => document.body.classList.toggle('dragging', on);

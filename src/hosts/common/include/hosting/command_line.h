@@ -84,6 +84,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 // characters (a line break in it could forge a line of a replay file), and it is valid UTF-8.
 std::string TailError(std::string_view tail);
 
+// Why the computer's choice cannot stand (a level without the computer), or an empty string:
+// the rule of the command line and of the page's address, naming the settings as prefix
+// spells them ("--" on the command line, nothing in the address).
+std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix);
+
 // The computer's level at each of the guns it plays (none, left, right or both) at this
 // skill, or nothing when people play both guns.
 std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level);

@@ -16,6 +16,10 @@
 
 namespace moonbarr {
 
+// Whether a person's key acts while the computer answers the key wait: only Esc and F1 do,
+// as they would from its keyboard; the others are ignored.
+bool ActsInComputersTurn(KeyPress key);
+
 class KeyFeeder {
  public:
   KeyFeeder() = default;

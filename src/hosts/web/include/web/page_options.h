@@ -1,6 +1,7 @@
 // What the page's address sets for a run, so that a game can be shared and a test can pin
-// it: ?seed=7&speed=5&clock=1994-03-01T09:05:00, each optional. They stand for the command
-// line's --seed and --clock, under the same rules, and for its speed argument S5.
+// it: ?seed=7&speed=5&clock=1994-03-01T09:05:00&computer=right&level=3, each optional. They
+// stand for the command line's --seed, --clock, --computer and --level, under the same
+// rules, and for its speed argument S5.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@ namespace moonbarr {
 
 // Reads the query of the page's address, with or without its '?', percent-encoded or not,
 // into the command line it stands for. Other settings are left to the page. On a bad value
-// returns nothing and sets error to one line that names it.
+// (or a level without the computer) returns nothing and sets error to one line that names it.
 std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string& error);
 
 }  // namespace moonbarr

@@ -18,12 +18,14 @@ namespace moonbarr {
 
 class WebHost : public Host, public ToneSink {
  public:
-  // Runs one series to its end, typing the scripted keys first (a replay's). Returns how
-  // it ended; the replay of the run is then replay().
-  GameEnd Run(RunConfig config, std::vector<KeyPress> keys);
+  // Runs one series to its end, typing the feeder's keys: a replay's first, and the
+  // computer's at its waits, paced as a person types. Returns how it ended; the replay of
+  // the run, which holds the computer's keys too, is then replay().
+  GameEnd Run(RunConfig config, KeyFeeder feeder);
   const std::string& replay() const { return replay_; }
 
-  // From the page while the game waits: a key going down. Returns what it meant.
+  // From the page while the game waits: a key going down. Returns what it meant. While the
+  // computer answers, only the person's Esc and F1 are typed.
   KeyAction::Kind KeyDown(const BrowserKey& event);
   // From the page: ends the run at its next wait, as a closed window does.
   void Stop();
@@ -40,6 +42,9 @@ class WebHost : public Host, public ToneSink {
   std::int64_t RealNow() const;
   // Puts the screen on the canvas if it changed, at most once a frame unless forced.
   void Show(bool force);
+  // Gives the page its thread until the game clock may stand at the deadline; with
+  // untilKey, only until a key is typed. Returns whether a key came first.
+  bool Rest(std::int64_t deadline, bool untilKey);
   // Gives the page its thread for this long (forever: until woken), then checks that the
   // run goes on.
   void Yield(std::int64_t ns);
@@ -47,9 +52,10 @@ class WebHost : public Host, public ToneSink {
   double originMs_ = 0;  // the page's clock when the run started
   std::int64_t clock_ = 0;
   bool stop_ = false;
-  bool running_ = false;  // a run is under way
-  bool started_ = false;  // the machine exists: a run has started
-  bool realKeys_ = true;  // the player's keys count once the scripted ones are typed
+  bool running_ = false;          // a run is under way
+  bool started_ = false;          // the machine exists: a run has started
+  bool realKeys_ = true;          // the player's keys count once the scripted ones are typed
+  bool computerAnswers_ = false;  // the computer answers the key wait the game is at
   KeyFeeder feeder_;
   std::uint64_t shownVersion_ = ~0ULL;
   std::int64_t shownAt_ = 0;
