@@ -433,7 +433,7 @@ async function main() {
     const refusals = [
       ['?seed=abc', "seed 'abc': give a whole number from 0 to 4294967295"],
       ['?seed=1&speed=0', "speed '0': give a digit from 1 (slowest) to 9 (fastest)"],
-      ['?computer=up', "computer 'up': give left, right or both"],
+      ['?computer=up', "computer 'up': give none, left, right or both"],
     ];
     for (const [query, message] of refusals) {
       await page.goto(address + query);
