@@ -397,26 +397,8 @@ struct SdlHost::Impl {
   // Main thread: a press of a gamepad's control; returns false when the program is to end.
   bool PadPress(int slot, PadControl control) {
     if (menu) {
-      switch (control) {
-        case PadControl::kUp:
-          return MenuPress(MenuKey::kUp);
-        case PadControl::kDown:
-          return MenuPress(MenuKey::kDown);
-        case PadControl::kLeft:
-          return MenuPress(MenuKey::kLeft);
-        case PadControl::kRight:
-          return MenuPress(MenuKey::kRight);
-        case PadControl::kA:
-          return MenuPress(MenuKey::kChoose);
-        case PadControl::kB:
-        case PadControl::kBack:
-          return MenuPress(MenuKey::kBack);
-        case PadControl::kStart:
-        case PadControl::kGuide:
-          return MenuPress(MenuKey::kClose);
-        default:
-          return true;
-      }
+      const auto key = PadMenuKey(control);
+      return !key || MenuPress(*key);
     }
     const KeyWait wait = keyWait;
     if (!PadCounts(slot, gamepads.count() >= 2, wait, currentPlayer)) return true;
