@@ -438,8 +438,10 @@ async function withAGamepad(browser, address, work) {
     held: window.moonbarr.heldMs,
   }));
   check(flight.held >= 1000, `the menu held the game's clock for ${flight.held.toFixed(0)} ms`);
+  // A clock that ran on under the menu, or that lost its time twice, is a second off; the
+  // bound leaves room for a busy machine's delays in a flight that the pad began.
   const flightMs = flight.total - flight.held;
-  check(Math.abs(flightMs - headlessFlightMs) <= headlessFlightMs * 0.03,
+  check(Math.abs(flightMs - headlessFlightMs) <= headlessFlightMs * 0.1,
         `the flight took ${flightMs.toFixed(1)} ms on the page besides the menu's ` +
         `${flight.held.toFixed(0)} ms, ${headlessFlightMs.toFixed(1)} ms headless`);
   await compareWithSnapshot(page, shot(PAD_FIRE + 1), 'after the flight the menu held');

@@ -143,7 +143,10 @@
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      stage.requestFullscreen().catch(() => {});
+      // A gamepad's press gives a page no leave to go fullscreen: the menu hears it did not.
+      stage.requestFullscreen().catch(() => {
+        if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, 0);
+      });
     }
   }
 
