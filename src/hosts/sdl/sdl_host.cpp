@@ -413,13 +413,11 @@ struct SdlHost::Impl {
         OpenMenu();
         break;
       case PadAction::Kind::kSlower:
-      case PadAction::Kind::kFaster: {
-        const int step = action.kind == PadAction::Kind::kFaster ? 1 : -1;
-        options.settings.speed = std::clamp(options.settings.speed + step, 1, 9);
+      case PadAction::Kind::kFaster:
+        options.settings.speed = SteppedSpeed(options.settings.speed, action.kind);
         Remember(Setting::kSpeed);
-        Note("speed " + std::to_string(options.settings.speed) + ": A starts");
+        Note(SpeedNote(options.settings.speed));
         break;
-      }
     }
     return true;
   }
@@ -428,16 +426,10 @@ struct SdlHost::Impl {
   bool PadEvents() {
     bool running = true;
     for (const PadEvent& event : padEvents) {
-      switch (event.kind) {
-        case PadEvent::Kind::kConnected:
-          Note("gamepad " + std::to_string(event.slot) + " plugged in: " + event.name);
-          break;
-        case PadEvent::Kind::kDisconnected:
-          Note("gamepad " + std::to_string(event.slot) + " unplugged");
-          break;
-        case PadEvent::Kind::kPress:
-          running = running && PadPress(event.slot, event.control);
-          break;
+      if (event.kind == PadEvent::Kind::kPress) {
+        running = running && PadPress(event.slot, event.control);
+      } else {
+        Note(PadNote(event));
       }
     }
     padEvents.clear();

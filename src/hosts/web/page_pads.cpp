@@ -50,7 +50,7 @@ std::string PadName(std::string_view id) {
 
 }  // namespace
 
-PagePads::Pad& PagePads::Find(int index, std::string_view id, std::vector<PagePadEvent>& events) {
+PagePads::Pad& PagePads::Find(int index, std::string_view id, std::vector<PadEvent>& events) {
   const auto found = std::find_if(pads_.begin(), pads_.end(),
                                   [index](const Pad& pad) { return pad.index == index; });
   if (found != pads_.end()) return *found;
@@ -63,25 +63,24 @@ PagePads::Pad& PagePads::Find(int index, std::string_view id, std::vector<PagePa
   pad.index = index;
   pad.slot = slot;
   pad.name = PadName(id);
-  events.push_back({PagePadEvent::Kind::kConnected, slot, PadControl::kOther, pad.name});
+  events.push_back({PadEvent::Kind::kConnected, slot, PadControl::kOther, pad.name});
   pads_.push_back(std::move(pad));
   return pads_.back();
 }
 
 void PagePads::Look(int index, std::string_view id, int buttons, int x, int y, std::int64_t now,
-                    std::vector<PagePadEvent>& events) {
+                    std::vector<PadEvent>& events) {
   if (buttons < 0) {
     const auto found = std::find_if(pads_.begin(), pads_.end(),
                                     [index](const Pad& pad) { return pad.index == index; });
     if (found == pads_.end()) return;
-    events.push_back(
-        {PagePadEvent::Kind::kDisconnected, found->slot, PadControl::kOther, found->name});
+    events.push_back({PadEvent::Kind::kDisconnected, found->slot, PadControl::kOther, found->name});
     pads_.erase(found);
     return;
   }
   Pad& pad = Find(index, id, events);
   const auto press = [&](PadControl control) {
-    events.push_back({PagePadEvent::Kind::kPress, pad.slot, control, {}});
+    events.push_back({PadEvent::Kind::kPress, pad.slot, control, {}});
   };
   const int pressed = buttons & ~pad.buttons;
   for (int bit = 0; bit < static_cast<int>(std::size(kButtons)); ++bit) {

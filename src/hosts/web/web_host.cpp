@@ -134,19 +134,13 @@ void WebHost::Pad(int index, std::string_view id, int buttons, int x, int y) {
   pads_.Look(index, id, buttons, x, y, static_cast<std::int64_t>(emscripten_get_now() * 1e6),
              padEvents_);
   // Each press may open or close the menu, or end the run: the events are taken first.
-  std::vector<PagePadEvent> events;
+  std::vector<PadEvent> events;
   events.swap(padEvents_);
-  for (const PagePadEvent& event : events) {
-    switch (event.kind) {
-      case PagePadEvent::Kind::kConnected:
-        page::Note("gamepad " + std::to_string(event.slot) + " plugged in: " + event.name);
-        break;
-      case PagePadEvent::Kind::kDisconnected:
-        page::Note("gamepad " + std::to_string(event.slot) + " unplugged");
-        break;
-      case PagePadEvent::Kind::kPress:
-        PadPress(event.slot, event.control);
-        break;
+  for (const PadEvent& event : events) {
+    if (event.kind == PadEvent::Kind::kPress) {
+      PadPress(event.slot, event.control);
+    } else {
+      page::Note(PadNote(event));
     }
   }
 }
@@ -169,10 +163,9 @@ void WebHost::PadPress(int slot, PadControl control) {
       break;
     case PadAction::Kind::kSlower:
     case PadAction::Kind::kFaster:
-      settings_.speed =
-          std::clamp(settings_.speed + (action.kind == PadAction::Kind::kFaster ? 1 : -1), 1, 9);
+      settings_.speed = SteppedSpeed(settings_.speed, action.kind);
       Apply(Setting::kSpeed);
-      page::Note("speed " + std::to_string(settings_.speed) + ": A starts");
+      page::Note(SpeedNote(settings_.speed));
       break;
   }
 }

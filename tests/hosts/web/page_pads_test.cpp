@@ -5,7 +5,7 @@
 namespace moonbarr {
 namespace {
 
-using Kind = PagePadEvent::Kind;
+using Kind = PadEvent::Kind;
 constexpr std::int64_t kMs = 1'000'000;
 
 // Buttons of the browser's standard layout.
@@ -25,13 +25,13 @@ struct Look {
   int y = 0;
 };
 
-PagePadEvent Press(int slot, PadControl control) {
+PadEvent Press(int slot, PadControl control) {
   return {Kind::kPress, slot, control, {}};
 }
 
 // What the looks at the pads give, one after the other.
-std::vector<PagePadEvent> Events(PagePads& pads, std::initializer_list<Look> looks) {
-  std::vector<PagePadEvent> events;
+std::vector<PadEvent> Events(PagePads& pads, std::initializer_list<Look> looks) {
+  std::vector<PadEvent> events;
   for (const Look& look : looks) {
     pads.Look(look.index, "Xbox 360 Controller (XInput STANDARD GAMEPAD)", look.buttons, look.x,
               look.y, look.ms * kMs, events);
@@ -41,7 +41,7 @@ std::vector<PagePadEvent> Events(PagePads& pads, std::initializer_list<Look> loo
 
 TEST(PagePads, ButtonsPressWhenTheyGoDown) {
   PagePads pads;
-  const std::vector<PagePadEvent> expected = {
+  const std::vector<PadEvent> expected = {
       {Kind::kConnected, 1, PadControl::kOther, "Xbox 360 Controller"},
       Press(1, PadControl::kA),
       Press(1, PadControl::kStart),  // A still held: not again
@@ -64,10 +64,10 @@ TEST(PagePads, HeldDirectionsRepeatAsAKeyboardsKeys) {
   struct Case {
     const char* what;
     std::initializer_list<Look> looks;
-    std::vector<PagePadEvent> presses;  // after the pad's connection
+    std::vector<PadEvent> presses;  // after the pad's connection
   };
-  const PagePadEvent up = Press(1, PadControl::kUp);
-  const PagePadEvent right = Press(1, PadControl::kRight);
+  const PadEvent up = Press(1, PadControl::kUp);
+  const PadEvent right = Press(1, PadControl::kRight);
   const Case cases[] = {
       {"the D-pad held: at once, after the delay, then at the interval",
        {{0, 0, kUp}, {499, 0, kUp}, {500, 0, kUp}, {520, 0, kUp}, {533, 0, kUp}, {570, 0, kUp}},
@@ -88,7 +88,7 @@ TEST(PagePads, HeldDirectionsRepeatAsAKeyboardsKeys) {
   };
   for (const Case& c : cases) {
     PagePads pads;
-    std::vector<PagePadEvent> events = Events(pads, c.looks);
+    std::vector<PadEvent> events = Events(pads, c.looks);
     ASSERT_FALSE(events.empty()) << c.what;
     events.erase(events.begin());
     EXPECT_EQ(events, c.presses) << c.what;
@@ -104,7 +104,7 @@ TEST(PagePads, ReleasedDirectionsStopRepeating) {
 
 TEST(PagePads, EachPadTakesTheFirstFreeSlot) {
   PagePads pads;
-  const std::vector<PagePadEvent> expected = {
+  const std::vector<PadEvent> expected = {
       {Kind::kConnected, 1, PadControl::kOther, "Xbox 360 Controller"},
       {Kind::kConnected, 2, PadControl::kOther, "Xbox 360 Controller"},
       Press(2, PadControl::kA),
@@ -121,6 +121,19 @@ TEST(PagePads, EachPadTakesTheFirstFreeSlot) {
                           {40, 5, kA}}),
             expected);
   EXPECT_EQ(pads.count(), 2);
+}
+
+// The shoulders at the speed question, as the page's pads press them.
+TEST(PagePads, ShouldersStepTheSpeedWithinOneToNine) {
+  using Step = PadAction::Kind;
+  const struct {
+    int speed;
+    Step step;
+    int stepped;
+  } cases[] = {
+      {5, Step::kFaster, 6}, {9, Step::kFaster, 9}, {5, Step::kSlower, 4}, {1, Step::kSlower, 1}};
+  for (const auto& c : cases) EXPECT_EQ(SteppedSpeed(c.speed, c.step), c.stepped) << c.speed;
+  EXPECT_EQ(SpeedNote(7), "speed 7: A starts");
 }
 
 }  // namespace

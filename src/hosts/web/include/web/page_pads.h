@@ -13,15 +13,6 @@
 
 namespace moonbarr {
 
-struct PagePadEvent {
-  enum class Kind { kPress, kConnected, kDisconnected };
-  Kind kind = Kind::kPress;
-  int slot = 0;
-  PadControl control = PadControl::kOther;
-  std::string name;  // the pad's, when it comes or goes
-  bool operator==(const PagePadEvent&) const = default;
-};
-
 class PagePads {
  public:
   // A look, at now (nanoseconds), at the pad the browser numbers index: its id
@@ -29,7 +20,7 @@ class PagePads {
   // Gamepad.buttons[n]) and its left stick's axes (-32768..32767). With buttons below 0 the
   // pad is gone.
   void Look(int index, std::string_view id, int buttons, int x, int y, std::int64_t now,
-            std::vector<PagePadEvent>& events);
+            std::vector<PadEvent>& events);
   // Lets go of every held direction (the menu opened, or closed).
   void Release();
   int count() const { return static_cast<int>(pads_.size()); }
@@ -44,7 +35,7 @@ class PagePads {
     PadControl repeating = PadControl::kOther;
     std::int64_t nextRepeat = 0;
   };
-  Pad& Find(int index, std::string_view id, std::vector<PagePadEvent>& events);
+  Pad& Find(int index, std::string_view id, std::vector<PadEvent>& events);
 
   std::vector<Pad> pads_;
 };

@@ -111,7 +111,7 @@ class WebHost : public Host, public ToneSink {
   double heldAtMs_ = 0;  // the page's clock when the menu opened
   std::vector<std::uint32_t> overlay_;
   PagePads pads_;
-  std::vector<PagePadEvent> padEvents_;
+  std::vector<PadEvent> padEvents_;
   // The key wait the game is at, for the gamepads: what their buttons mean and whose count.
   KeyWait keyWait_ = KeyWait::None;
   int currentPlayer_ = 1;
