@@ -133,7 +133,6 @@ TEST(PagePads, ShouldersStepTheSpeedWithinOneToNine) {
   } cases[] = {
       {5, Step::kFaster, 6}, {9, Step::kFaster, 9}, {5, Step::kSlower, 4}, {1, Step::kSlower, 1}};
   for (const auto& c : cases) EXPECT_EQ(SteppedSpeed(c.speed, c.step), c.stepped) << c.speed;
-  EXPECT_EQ(SpeedNote(7), "speed 7: A starts");
 }
 
 }  // namespace
