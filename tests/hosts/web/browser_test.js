@@ -389,6 +389,8 @@ async function withAGamepad(browser, address, work) {
   await page.goto(`${address}?seed=${PAD_SEED}&clock=${CLOCK}`);
   await awaitWaits(page, 1);
   await awaitPage(page, 'the pad to be named', noteSays, 'gamepad 1 plugged in: Moonbarr test pad 1');
+  // A key that types nothing starts the sound, as browsers require.
+  await page.keyboard.press('Shift');
 
   // The speed: A starts at 5, the right shoulder steps it up.
   for (let n = 0; n < 4; n++) await padPress(page, BUTTON.rightShoulder);
@@ -408,8 +410,10 @@ async function withAGamepad(browser, address, work) {
   });
   await padPress(page, BUTTON.a);
   await page.waitForTimeout(200);
+  const soundInFlight = await page.evaluate(() => window.moonbarr.sound);
   await padPress(page, BUTTON.start);
   await awaitPage(page, 'the menu', () => window.moonbarr.menu);
+  await awaitPage(page, 'the sound to hold', () => window.moonbarr.sound === 'suspended', null, 2000);
   const menu = await page.evaluate(() => {
     const layer = document.getElementById('menu-layer');
     const screen = document.getElementById('screen').getBoundingClientRect();
@@ -432,6 +436,7 @@ async function withAGamepad(browser, address, work) {
   await padPress(page, BUTTON.start);
   await awaitPage(page, 'the menu to close', () => !window.moonbarr.menu);
   check(await page.evaluate(() => document.getElementById('menu-layer').hidden), 'the menu stays shown');
+  await awaitPage(page, 'the sound to run on', (state) => window.moonbarr.sound === state, soundInFlight, 2000);
   await awaitWaits(page, PAD_FIRE + 1);
   const flight = await page.evaluate(() => ({
     total: window.moonbarr.waitingSince - window.firedAt,
