@@ -55,6 +55,7 @@ GameEnd WebHost::Run(RunConfig config, KeyFeeder feeder) {
   shownVersion_ = ~0ULL;
   seed_ = config.seed;
   impactsSeen_ = 0;
+  keyWait_ = KeyWait::None;
   newOpponent_.reset();
   replay_ = ReplayHeader(config.seed, config.clock, config.commandTail);
   config.toneSink = this;
