@@ -82,6 +82,11 @@ std::string PadNote(const PadEvent& event) {
   return "";
 }
 
+int ChosenSpeed(KeyWait wait, const KeyPress& key) {
+  if (wait != KeyWait::SpeedQuestion || key.code < '1' || key.code > '9') return 0;
+  return key.code - '0';
+}
+
 int SteppedSpeed(int speed, PadAction::Kind step) {
   return std::clamp(speed + (step == PadAction::Kind::kFaster ? 1 : -1), 1, 9);
 }

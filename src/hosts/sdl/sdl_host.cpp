@@ -262,10 +262,8 @@ struct SdlHost::Impl {
   void Type(const KeyPress& key) {
     if (!realKeys || !personAnswers) return;
     if (computerAnswers && !ActsInComputersTurn(key)) return;
-    if (keyWait == KeyWait::SpeedQuestion && key.code >= '1' && key.code <= '9' &&
-        key.code - '0' != options.settings.speed) {
-      // Where a gamepad's A starts the next time.
-      options.settings.speed = key.code - '0';
+    if (const int speed = ChosenSpeed(keyWait, key); speed && speed != options.settings.speed) {
+      options.settings.speed = speed;
       Remember(Setting::kSpeed);
     }
     if (keysGoOver) {

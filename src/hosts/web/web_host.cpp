@@ -121,10 +121,8 @@ KeyAction::Kind WebHost::KeyDown(const BrowserKey& event) {
 void WebHost::Type(const KeyPress& key) {
   if (!running_ || !realKeys_) return;
   if (computerAnswers_ && !ActsInComputersTurn(key)) return;
-  if (keyWait_ == KeyWait::SpeedQuestion && key.code >= '1' && key.code <= '9' &&
-      key.code - '0' != settings_.speed) {
-    // Where a gamepad's A starts the next time.
-    settings_.speed = key.code - '0';
+  if (const int speed = ChosenSpeed(keyWait_, key); speed && speed != settings_.speed) {
+    settings_.speed = speed;
     Apply(Setting::kSpeed);
   }
   Keyboard().Push(key);

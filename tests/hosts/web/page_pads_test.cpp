@@ -135,5 +135,18 @@ TEST(PagePads, ShouldersStepTheSpeedWithinOneToNine) {
   for (const auto& c : cases) EXPECT_EQ(SteppedSpeed(c.speed, c.step), c.stepped) << c.speed;
 }
 
+// A digit typed at the speed question is where A starts the next time; nothing else is.
+TEST(PagePads, TheSpeedTypedIsWhereAStarts) {
+  const struct {
+    KeyWait wait;
+    KeyPress key;
+    int speed;
+  } cases[] = {{KeyWait::SpeedQuestion, {'7', 0}, 7},
+               {KeyWait::SpeedQuestion, {'0', 0}, 0},
+               {KeyWait::SpeedQuestion, {13, 0}, 0},
+               {KeyWait::Aiming, {'7', 0}, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ChosenSpeed(c.wait, c.key), c.speed) << c.key.code;
+}
+
 }  // namespace
 }  // namespace moonbarr

@@ -59,6 +59,10 @@ PadAction MapPadControl(PadControl control, KeyWait wait, int speed);
 // The line a host shows for a moment when a pad comes or goes; empty for a press.
 std::string PadNote(const PadEvent& event);
 
+// The speed a key typed at this wait chooses, where a gamepad's A starts the next time: a
+// digit 1 to 9 at the speed question; 0 for any other key or wait.
+int ChosenSpeed(KeyWait wait, const KeyPress& key);
+
 // At the speed question a shoulder (kSlower, kFaster) steps the speed A starts at, within
 // 1..9; the line a host shows for a moment says where it stands.
 int SteppedSpeed(int speed, PadAction::Kind step);
