@@ -1,5 +1,6 @@
 #include "hosting/pad_mapping.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "machine/key_codes.h"
@@ -67,6 +68,31 @@ PadAction MapPadControl(PadControl control, KeyWait wait, int speed) {
   }
   // Any button answers "Press any key".
   return AnyKey(wait) ? Key(Typed(kCodeEnter)) : PadAction{};
+}
+
+std::string PadNote(const PadEvent& event) {
+  switch (event.kind) {
+    case PadEvent::Kind::kConnected:
+      return "gamepad " + std::to_string(event.slot) + " plugged in: " + event.name;
+    case PadEvent::Kind::kDisconnected:
+      return "gamepad " + std::to_string(event.slot) + " unplugged";
+    case PadEvent::Kind::kPress:
+      break;
+  }
+  return "";
+}
+
+int ChosenSpeed(KeyWait wait, const KeyPress& key) {
+  if (wait != KeyWait::SpeedQuestion || key.code < '1' || key.code > '9') return 0;
+  return key.code - '0';
+}
+
+int SteppedSpeed(int speed, PadAction::Kind step) {
+  return std::clamp(speed + (step == PadAction::Kind::kFaster ? 1 : -1), 1, 9);
+}
+
+std::string SpeedNote(int speed) {
+  return "speed " + std::to_string(speed) + ": A starts";
 }
 
 bool PadCounts(int slot, bool gunsOwned, KeyWait wait, int currentPlayer) {

@@ -188,6 +188,29 @@ MenuCommand PauseMenu::Change(int item, int step, bool wrap) {
   }
 }
 
+std::optional<MenuKey> PadMenuKey(PadControl control) {
+  switch (control) {
+    case PadControl::kUp:
+      return MenuKey::kUp;
+    case PadControl::kDown:
+      return MenuKey::kDown;
+    case PadControl::kLeft:
+      return MenuKey::kLeft;
+    case PadControl::kRight:
+      return MenuKey::kRight;
+    case PadControl::kA:
+      return MenuKey::kChoose;
+    case PadControl::kB:
+    case PadControl::kBack:
+      return MenuKey::kBack;
+    case PadControl::kStart:
+    case PadControl::kGuide:
+      return MenuKey::kClose;
+    default:
+      return std::nullopt;
+  }
+}
+
 MenuCommand PauseMenu::Press(MenuKey key) {
   note_.clear();
   if (key == MenuKey::kClose) return {MenuCommand::Kind::kClose};

@@ -15,14 +15,6 @@
 
 namespace moonbarr {
 
-struct PadEvent {
-  enum class Kind { kPress, kConnected, kDisconnected };
-  Kind kind = Kind::kPress;
-  int slot = 0;
-  PadControl control = PadControl::kOther;
-  std::string name;  // the pad's, when it comes or goes
-};
-
 class Gamepads {
  public:
   Gamepads() = default;

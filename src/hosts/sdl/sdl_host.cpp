@@ -265,10 +265,8 @@ struct SdlHost::Impl {
   void Type(const KeyPress& key) {
     if (!realKeys || !personAnswers) return;
     if (computerAnswers && !ActsInComputersTurn(key)) return;
-    if (keyWait == KeyWait::SpeedQuestion && key.code >= '1' && key.code <= '9' &&
-        key.code - '0' != options.settings.speed) {
-      // Where a gamepad's A starts the next time.
-      options.settings.speed = key.code - '0';
+    if (const int speed = ChosenSpeed(keyWait, key); speed && speed != options.settings.speed) {
+      options.settings.speed = speed;
       Remember(Setting::kSpeed);
     }
     if (keysGoOver) {
@@ -405,26 +403,8 @@ struct SdlHost::Impl {
   // Main thread: a press of a gamepad's control; returns false when the program is to end.
   bool PadPress(int slot, PadControl control) {
     if (menu) {
-      switch (control) {
-        case PadControl::kUp:
-          return MenuPress(MenuKey::kUp);
-        case PadControl::kDown:
-          return MenuPress(MenuKey::kDown);
-        case PadControl::kLeft:
-          return MenuPress(MenuKey::kLeft);
-        case PadControl::kRight:
-          return MenuPress(MenuKey::kRight);
-        case PadControl::kA:
-          return MenuPress(MenuKey::kChoose);
-        case PadControl::kB:
-        case PadControl::kBack:
-          return MenuPress(MenuKey::kBack);
-        case PadControl::kStart:
-        case PadControl::kGuide:
-          return MenuPress(MenuKey::kClose);
-        default:
-          return true;
-      }
+      const auto key = PadMenuKey(control);
+      return !key || MenuPress(*key);
     }
     const KeyWait wait = keyWait;
     if (!PadCounts(slot, gamepads.count() >= 2, wait, currentPlayer)) return true;
@@ -439,13 +419,11 @@ struct SdlHost::Impl {
         OpenMenu();
         break;
       case PadAction::Kind::kSlower:
-      case PadAction::Kind::kFaster: {
-        const int step = action.kind == PadAction::Kind::kFaster ? 1 : -1;
-        options.settings.speed = std::clamp(options.settings.speed + step, 1, 9);
+      case PadAction::Kind::kFaster:
+        options.settings.speed = SteppedSpeed(options.settings.speed, action.kind);
         Remember(Setting::kSpeed);
         Retitle();
         break;
-      }
     }
     return true;
   }
@@ -454,16 +432,10 @@ struct SdlHost::Impl {
   bool PadEvents() {
     bool running = true;
     for (const PadEvent& event : padEvents) {
-      switch (event.kind) {
-        case PadEvent::Kind::kConnected:
-          Note("gamepad " + std::to_string(event.slot) + " plugged in: " + event.name);
-          break;
-        case PadEvent::Kind::kDisconnected:
-          Note("gamepad " + std::to_string(event.slot) + " unplugged");
-          break;
-        case PadEvent::Kind::kPress:
-          running = running && PadPress(event.slot, event.control);
-          break;
+      if (event.kind == PadEvent::Kind::kPress) {
+        running = running && PadPress(event.slot, event.control);
+      } else {
+        Note(PadNote(event));
       }
     }
     padEvents.clear();

@@ -35,6 +35,40 @@ EM_JS(void, JsRefused, (int status, const char* message), {
 EM_JS(void, JsSavePicture, (const std::uint8_t* png, int size), {
   Module.page.savePicture(HEAPU8.slice(png, png + size));
 });
+EM_JS(int, JsOverlayWidth, (), {
+  return Module.page.overlaySize()[0];
+});
+EM_JS(int, JsOverlayHeight, (), {
+  return Module.page.overlaySize()[1];
+});
+EM_JS(void, JsOverlay, (const std::uint32_t* pixels, int width, int height), {
+  Module.page.overlay(pixels ? HEAPU8.subarray(pixels, pixels + width * height * 4) : null,
+                      width, height);
+});
+EM_JS(void, JsHold, (int held, double originMs), {
+  Module.page.hold(!!held, originMs);
+});
+EM_JS(void, JsSound, (int on, int volume), {
+  Module.page.sound(!!on, volume);
+});
+EM_JS(void, JsFullscreen, (int on), {
+  Module.page.fullscreen(!!on);
+});
+EM_JS(void, JsWholeNumberScale, (int on), {
+  Module.page.wholeNumberScale(!!on);
+});
+EM_JS(void, JsOpponent, (const char* computer, int level), {
+  Module.page.opponent(UTF8ToString(computer), level);
+});
+EM_JS(void, JsRemember, (const char* settings), {
+  Module.page.remember(UTF8ToString(settings));
+});
+EM_JS(void, JsRumble, (double ms, double strong, double weak), {
+  Module.page.rumble(ms, strong, weak);
+});
+EM_JS(void, JsNote, (const char* text), {
+  Module.page.note(UTF8ToString(text));
+});
 // clang-format on
 
 }  // namespace
@@ -47,6 +81,11 @@ void Show(const std::uint32_t* pixels, int width, int height) {
 
 void Wait(double ms) {
   JsWait(ms);
+}
+
+// The page tells this wait from a key wait by its number.
+void Still() {
+  JsWait(-2);
 }
 
 void Wake() {
@@ -80,6 +119,47 @@ void Refused(int status, const std::string& message) {
 
 void SavePicture(const std::vector<std::uint8_t>& png) {
   JsSavePicture(png.data(), static_cast<int>(png.size()));
+}
+
+void OverlaySize(int& width, int& height) {
+  width = JsOverlayWidth();
+  height = JsOverlayHeight();
+}
+
+void Overlay(const std::uint32_t* pixels, int width, int height) {
+  JsOverlay(pixels, width, height);
+}
+
+void Hold(bool held, double originMs) {
+  JsHold(held, originMs);
+}
+
+void Sound(bool on, int volume) {
+  JsSound(on, volume);
+}
+
+void Fullscreen(bool on) {
+  JsFullscreen(on);
+}
+
+void WholeNumberScale(bool on) {
+  JsWholeNumberScale(on);
+}
+
+void Opponent(const std::string& computer, int level) {
+  JsOpponent(computer.c_str(), level);
+}
+
+void Remember(const std::string& settings) {
+  JsRemember(settings.c_str());
+}
+
+void Rumble(double ms, double strong, double weak) {
+  JsRumble(ms, strong, weak);
+}
+
+void Note(const std::string& text) {
+  JsNote(text.c_str());
 }
 
 }  // namespace moonbarr::page

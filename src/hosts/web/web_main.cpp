@@ -58,9 +58,17 @@ std::optional<Run> Requested(From from, const std::string& text, const std::stri
   run.config.seed = options->seed ? *options->seed
                                   : static_cast<std::uint32_t>(MicrosecondsOfDay(run.config.clock));
   run.config.commandTail = options->tail;
+  // The address's opponent wins over the one the page keeps, as the command line's over the
+  // settings file's.
+  const Settings kept = host.KeptSettings();
+  const bool named = !options->computer.empty();
+  const std::string guns = named ? options->computer : kept.computer;
+  const int level = named ? options->level.value_or(kDefaultLevel) : kept.level;
+  host.RunOpponent(guns, level);
   // The computer's random numbers follow from the series' seed.
   std::optional<Computer> computer;
-  if (const auto levels = ComputerLevelsOf(*options)) computer.emplace(*levels, run.config.seed);
+  if (const auto levels = ComputerLevelsFor(guns, level))
+    computer.emplace(*levels, run.config.seed);
   run.feeder = KeyFeeder({}, std::move(computer));
   return run;
 }
@@ -90,6 +98,40 @@ EMSCRIPTEN_KEEPALIVE void moonbarr_request(const char* text, const char* name, i
   if (auto run = Requested(static_cast<From>(kind), text, name)) {
     pending = std::move(run);
     host.Stop();
+  }
+}
+
+// The settings the page keeps (the text of a settings file), before its first request.
+EMSCRIPTEN_KEEPALIVE void moonbarr_settings(const char* text) {
+  host.LoadSettings(text);
+}
+
+// A look at a gamepad: its id, the browser's number for it, the buttons held (bit n: button
+// n of the browser's standard layout; below 0: the pad is gone) and its left stick's axes
+// (-32768..32767).
+EMSCRIPTEN_KEEPALIVE void moonbarr_pad(const char* id, int index, int buttons, int x, int y) {
+  host.Pad(index, id, buttons, x, y);
+}
+
+// What the page does to the program's settings (moonbarr_page's kind).
+enum class PageDid { kMenu = 0, kSound = 1, kFullscreen = 2, kMenuResized = 3 };
+
+// The page's Menu button or Sound button was pressed, the page went in or out of
+// fullscreen (value 1 or 0), or the menu's layer changed its size.
+EMSCRIPTEN_KEEPALIVE void moonbarr_page(int kind, int value) {
+  switch (static_cast<PageDid>(kind)) {
+    case PageDid::kMenu:
+      host.ToggleMenu();
+      break;
+    case PageDid::kSound:
+      host.ToggleSound();
+      break;
+    case PageDid::kFullscreen:
+      host.FullscreenChanged(value != 0);
+      break;
+    case PageDid::kMenuResized:
+      host.DrawMenu();
+      break;
   }
 }
 

@@ -36,7 +36,7 @@ TEST(BrowserKeys, KeysTypeWhatTheWindowsKeysType) {
       {Event("Delete", "Delete"), {{0, 83}}},
       {Event("F1", "F1"), {{0, 59}}},
       {Event("F10", "F10", kCtrl), {{0, 103}}},
-      {Event("F12", "F12"), {{0, 134}}},
+      {Event("F12", "F12", kShift), {{0, 136}}},  // F12 alone is the menu's
       {Event("F3", "F3", kAlt), {{0, 106}}},
       // Alt with a letter or digit: the key's place, whatever the layout types there.
       {Event("KeyQ", "a", kAlt), {{0, 16}}},
@@ -75,9 +75,33 @@ TEST(BrowserKeys, ThePagesOwnKeys) {
   EXPECT_EQ(MapBrowserKey(Event("F11", "F11")).kind, Kind::ToggleFullscreen);
   EXPECT_EQ(MapBrowserKey(Event("Enter", "Enter", kAlt)).kind, Kind::ToggleFullscreen);
   EXPECT_EQ(MapBrowserKey(Event("PrintScreen", "PrintScreen")).kind, Kind::Screenshot);
-  BrowserKey held = Event("F11", "F11");
-  held.repeat = true;
-  EXPECT_EQ(MapBrowserKey(held).kind, Kind::None);
+  EXPECT_EQ(MapBrowserKey(Event("F12", "F12")).kind, Kind::Menu);
+  for (const char* code : {"F11", "F12"}) {
+    BrowserKey held = Event(code, code);
+    held.repeat = true;
+    EXPECT_EQ(MapBrowserKey(held).kind, Kind::None) << code;
+  }
+}
+
+TEST(BrowserKeys, TheMenusKeys) {
+  struct Case {
+    BrowserKey event;
+    std::optional<MenuKey> key;
+  };
+  const Case cases[] = {
+      {Event("ArrowUp", "ArrowUp"), MenuKey::kUp},
+      {Event("Numpad2", "2", kNumLock), MenuKey::kDown},
+      {Event("Numpad4", "ArrowLeft"), MenuKey::kLeft},
+      {Event("ArrowRight", "ArrowRight"), MenuKey::kRight},
+      {Event("Enter", "Enter"), MenuKey::kChoose},
+      {Event("NumpadEnter", "Enter"), MenuKey::kChoose},
+      {Event("Space", " "), MenuKey::kChoose},
+      {Event("Escape", "Escape"), MenuKey::kBack},
+      {Event("Backspace", "Backspace"), MenuKey::kBack},
+      {Event("Enter", "Enter", kAlt), std::nullopt},  // fullscreen's
+      {Event("KeyY", "y"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapBrowserMenuKey(c.event), c.key) << c.event.code;
 }
 
 }  // namespace

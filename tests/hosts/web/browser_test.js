@@ -3,7 +3,9 @@
 // snapshots of the same seed and keys, a shot at speed 9 is timed against its headless
 // duration, the waiting page's CPU is measured, bad addresses are refused, and the replay
 // the page offers at the end is checked and dropped back onto the page. Against the
-// computer, its turn is paced and ends with its shot, as the headless program's does.
+// computer, its turn is paced and ends with its shot, as the headless program's does. A
+// scripted gamepad plays a whole game, with the pause menu held open in a flight, and the
+// menu's choice of opponent is kept by the page.
 //   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
@@ -242,14 +244,14 @@ async function idleWindow(renderer, page, seconds) {
 }
 
 async function freePortServer(folder) {
-  for (let port = 8650; port < 8700; port++) {
+  for (let port = 8700; port < 8750; port++) {
     try {
       return await serve(folder, port);
     } catch {
       // taken: try the next
     }
   }
-  throw new Error('no free port from 8650 to 8699');
+  throw new Error('no free port from 8700 to 8749');
 }
 
 // A series against the computer, chosen by the address: it aims at a person's pace and
@@ -317,6 +319,198 @@ async function againstTheComputer(page, address, work) {
         keys.slice(-2).join(' ') === 'keys esc keys space',
         `Esc did not end the series in the computer's turn: ${keys.join(' ')}`);
   return turnMs;
+}
+
+// ---- The gamepads and the menu ----
+
+// The seed and keys of a game the gamepad plays: a speed (the shoulder stepping A's speed
+// up to 9), six shots until a gun has no men left, any key, another round (A: y) at the
+// same speed, an aim, Back (Esc) and the farewell key. A answers "any key" with Enter.
+const PAD_SEED = '3';
+const PAD_SCRIPT = '9 enter*6 enter y right esc enter';
+const PAD_FIRE = 2;  // the key wait at which the menu holds the flight
+// The browser's standard layout.
+const BUTTON = { a: 0, b: 1, rightShoulder: 5, back: 8, start: 9, right: 15 };
+
+// The page's gamepads are scripted: navigator.getGamepads gives window.pads.
+function scriptedPads() {
+  const pad = (index) => ({
+    index,
+    id: `Moonbarr test pad ${index + 1} (STANDARD GAMEPAD Vendor: 0000 Product: 0000)`,
+    connected: true,
+    mapping: 'standard',
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    axes: [0, 0, 0, 0],
+    vibrationActuator: {
+      type: 'dual-rumble',
+      playEffect(type, effect) {
+        window.rumbles.push({ pad: index, type, ...effect });
+        return Promise.resolve('complete');
+      },
+    },
+  });
+  window.makePad = pad;
+  window.rumbles = [];
+  window.pads = [pad(0)];
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { value: () => window.pads, configurable: true });
+}
+
+// Holds the buttons of these pads down a moment (the page looks every 10 ms), then lets go.
+async function padPress(page, button, pads = [0]) {
+  const set = (pressed) => page.evaluate(([bit, indices, down]) => {
+    for (const index of indices) window.pads.find((pad) => pad.index === index).buttons[bit].pressed = down;
+  }, [button, pads, pressed]);
+  await set(true);
+  await page.waitForTimeout(60);
+  await set(false);
+  await page.waitForTimeout(40);
+}
+
+const noteSays = (text) => document.getElementById('note').textContent === text;
+
+// A game played with the scripted gamepad, to the key the headless program types: the
+// canvas matches its snapshots, the menu shown over a flight for a second stops the game's
+// clock (the flight lasts as long as headless, less the time the menu was open), a second
+// pad plugged in owns the other gun, and the replay holds the pad's keys.
+async function withAGamepad(browser, address, work) {
+  const shots = path.join(work, 'pad');
+  const recorded = path.join(work, 'pad.replay');
+  const seeded = ['--seed', PAD_SEED, '--clock', CLOCK, '--keys', PAD_SCRIPT];
+  execFileSync(moonbarr, ['--headless', ...seeded, '--snapshots', shots, '--record', recorded]);
+  const shot = (n) => path.join(shots, `${String(n).padStart(4, '0')}.png`);
+  const clock = headlessClock(seeded).person;
+  const headlessFlightMs = clock[PAD_FIRE] - clock[PAD_FIRE - 1] - 1000;
+
+  const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
+  await context.addInitScript(scriptedPads);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
+  await page.goto(`${address}?seed=${PAD_SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  await awaitPage(page, 'the pad to be named', noteSays, 'gamepad 1 plugged in: Moonbarr test pad 1');
+  // A key that types nothing starts the sound, as browsers require.
+  await page.keyboard.press('Shift');
+
+  // The speed: A starts at 5, the right shoulder steps it up.
+  for (let n = 0; n < 4; n++) await padPress(page, BUTTON.rightShoulder);
+  await awaitPage(page, 'the speed chosen', noteSays, 'speed 9: A starts');
+  await padPress(page, BUTTON.a);
+  await awaitWaits(page, 2);
+  await compareWithSnapshot(page, shot(2), 'the battlefield, by gamepad');
+
+  // A shot, with the menu opened by Start in its flight and closed a second later. The
+  // flight begins when the page hands the program the press of A.
+  await page.evaluate(() => {
+    const look = Module._moonbarr_pad;
+    Module._moonbarr_pad = (id, index, buttons, ...axes) => {
+      if (buttons & 1) window.firedAt ??= performance.now();
+      return look(id, index, buttons, ...axes);
+    };
+  });
+  await padPress(page, BUTTON.a);
+  await page.waitForTimeout(200);
+  const soundInFlight = await page.evaluate(() => window.moonbarr.sound);
+  await padPress(page, BUTTON.start);
+  await awaitPage(page, 'the menu', () => window.moonbarr.menu);
+  await awaitPage(page, 'the sound to hold', () => window.moonbarr.sound === 'suspended', null, 2000);
+  const menu = await page.evaluate(() => {
+    const layer = document.getElementById('menu-layer');
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const box = layer.getBoundingClientRect();
+    const pixels = layer.getContext('2d').getImageData(0, 0, layer.width, layer.height).data;
+    let drawn = 0;
+    for (let i = 3; i < pixels.length; i += 4) drawn += pixels[i] === 255 ? 1 : 0;
+    return {
+      visible: !layer.hidden && getComputedStyle(layer).display !== 'none',
+      over: Math.abs(box.x - screen.x) < 1 && Math.abs(box.y - screen.y) < 1 &&
+            Math.abs(box.width - screen.width) < 1 && Math.abs(box.height - screen.height) < 1,
+      share: drawn / (layer.width * layer.height),
+      deviceSize: layer.width === Math.round(box.width * devicePixelRatio),
+    };
+  });
+  check(menu.visible && menu.over && menu.deviceSize,
+        `the menu is not shown over the picture at its resolution: ${JSON.stringify(menu)}`);
+  check(menu.share > 0.1 && menu.share < 0.9, `the menu covers ${(menu.share * 100).toFixed(1)} % of the picture`);
+  await page.waitForTimeout(1000);
+  await padPress(page, BUTTON.start);
+  await awaitPage(page, 'the menu to close', () => !window.moonbarr.menu);
+  check(await page.evaluate(() => document.getElementById('menu-layer').hidden), 'the menu stays shown');
+  await awaitPage(page, 'the sound to run on', (state) => window.moonbarr.sound === state, soundInFlight, 2000);
+  await awaitWaits(page, PAD_FIRE + 1);
+  const flight = await page.evaluate(() => ({
+    total: window.moonbarr.waitingSince - window.firedAt,
+    held: window.moonbarr.heldMs,
+  }));
+  check(flight.held >= 1000, `the menu held the game's clock for ${flight.held.toFixed(0)} ms`);
+  // A clock that ran on under the menu, or that lost its time twice, is a second off; the
+  // bound leaves room for a busy machine's delays in a flight that the pad began.
+  const flightMs = flight.total - flight.held;
+  check(Math.abs(flightMs - headlessFlightMs) <= headlessFlightMs * 0.1,
+        `the flight took ${flightMs.toFixed(1)} ms on the page besides the menu's ` +
+        `${flight.held.toFixed(0)} ms, ${headlessFlightMs.toFixed(1)} ms headless`);
+  await compareWithSnapshot(page, shot(PAD_FIRE + 1), 'after the flight the menu held');
+
+  // Five more shots, any key, another round.
+  for (let wait = PAD_FIRE + 1; wait < 10; wait++) {
+    await padPress(page, BUTTON.a);
+    await awaitWaits(page, wait + 1);
+  }
+  await compareWithSnapshot(page, shot(10), 'the second game, by gamepad');
+
+  // A second pad owns the other gun: of the two pressing right, one counts.
+  await page.evaluate(() => {
+    window.pads.push(window.makePad(1));
+    window.dispatchEvent(new Event('gamepadconnected'));
+  });
+  await awaitPage(page, 'the second pad to be named', noteSays, 'gamepad 2 plugged in: Moonbarr test pad 2');
+  await padPress(page, BUTTON.right, [0, 1]);
+  await awaitWaits(page, 11);
+  await page.evaluate(() => {
+    window.pads.pop();
+    window.dispatchEvent(new Event('gamepaddisconnected'));
+  });
+  await awaitPage(page, 'the second pad to be gone', noteSays, 'gamepad 2 unplugged');
+  await padPress(page, BUTTON.back);
+  await awaitWaits(page, 12);
+  await compareWithSnapshot(page, shot(12), 'the final rating, by gamepad');
+  await padPress(page, BUTTON.a);
+  await awaitPage(page, 'the end of the series played by gamepad', ended);
+  check(await offeredReplay(page) === fs.readFileSync(recorded, 'utf8'),
+        `the gamepad's replay differs from the headless keys':\n${await offeredReplay(page)}`);
+  const rumbles = await page.evaluate(() => window.rumbles);
+  check(rumbles.length > 0 && rumbles.every((r) => r.type === 'dual-rumble' && r.pad === 0 && r.duration > 0),
+        `the hits did not rumble the pad: ${JSON.stringify(rumbles)}`);
+  await context.close();
+}
+
+// The menu, by the page's button and the keyboard, chooses the opponent: the select boxes
+// and the address show it, and the page keeps it for an address that names none.
+async function menuChoosesTheOpponent(browser, address) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  const opponent = () => [document.getElementById('computer').value, new URLSearchParams(location.search).get('computer')];
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  await page.click('#menu');
+  await awaitPage(page, 'the menu', () => window.moonbarr.menu);
+  // Resume, then Opponent: the next choice is the computer on the left gun.
+  for (const key of ['ArrowDown', 'ArrowRight', 'Escape']) await page.keyboard.press(key);
+  await awaitPage(page, 'the menu to close', () => !window.moonbarr.menu);
+  check(JSON.stringify(await page.evaluate(opponent)) === '["left","left"]',
+        `the menu's opponent: ${JSON.stringify(await page.evaluate(opponent))} (select box, address)`);
+  check(/^computer = left$/m.test(await page.evaluate(() => localStorage.getItem('moonbarr-settings'))),
+        'the page does not keep the opponent');
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  check(await page.evaluate(() => document.getElementById('computer').value) === 'left',
+        'the kept opponent does not play when the address names none');
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}&computer=none`);
+  await awaitWaits(page, 1);
+  check(await page.evaluate(() => document.getElementById('computer').value) === 'none',
+        "the kept opponent wins over the address's");
+  await context.close();
 }
 
 async function main() {
@@ -428,6 +622,8 @@ async function main() {
           `a dropped file that is no replay: the page says "${refusal}"`);
 
     const computerTurnMs = await againstTheComputer(page, address, work);
+    await withAGamepad(browser, address, work);
+    await menuChoosesTheOpponent(browser, address);
 
     // A bad value in the address is refused, by name.
     const refusals = [

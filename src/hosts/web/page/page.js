@@ -1,14 +1,16 @@
 // The page around the game. The game is the C++ program in moonbarr.js and moonbarr.wasm;
-// this script hands it the page's address, keyboard and dropped replay files, shows its
-// screen on the canvas, plays its speaker through an audio worklet, and offers the choice
-// of opponent, fullscreen, a screenshot, a sound switch and, at the end, the replay. The
-// program calls the functions of `page` below (page_bridge.cpp); the page calls the
-// program's moonbarr_key, moonbarr_request and moonbarr_screenshot (web_main.cpp).
+// this script hands it the page's address, keyboard, gamepads and dropped replay files,
+// shows its screen on the canvas and its pause menu over it, plays its speaker through an
+// audio worklet, and offers the choice of opponent, the menu, fullscreen, a screenshot, a
+// sound switch and, at the end, the replay. The program calls the functions of `page` below
+// (page_bridge.cpp); the page calls the program's moonbarr_key, moonbarr_request,
+// moonbarr_screenshot, moonbarr_settings, moonbarr_pad and moonbarr_page (web_main.cpp).
 'use strict';
 
 (() => {
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
+  const layer = $('menu-layer');
   const stage = $('stage');
 
   // What moonbarr_key returns (KeyAction::Kind) and what moonbarr_request asks for.
@@ -17,10 +19,22 @@
   const KEY_SCREENSHOT = 4;
   const FROM_ADDRESS = 0;
   const FROM_REPLAY = 1;
+  // What moonbarr_page hears of.
+  const PAGE_MENU = 0;
+  const PAGE_SOUND = 1;
+  const PAGE_FULLSCREEN = 2;
+  const PAGE_MENU_RESIZED = 3;
+  // Where the page keeps the menu's choices: the text of a settings file.
+  const KEPT = 'moonbarr-settings';
+  // How long a line about a gamepad stays under the screen.
+  const NOTE_MS = 3000;
+  // How often the page looks at the gamepads while one is connected.
+  const PAD_LOOK_MS = 10;
 
   // How the page is doing, for the curious and for the browser test: the screen's size,
   // the frames shown, how often and since when the program waits for a key (or for the
-  // next run), and the sound's state.
+  // next run), the sound's state, whether the menu is shown, and how long it held the game's
+  // clock in all.
   const shown = {
     screen: { width: 0, height: 0 },
     frames: 0,
@@ -29,6 +43,8 @@
     waits: 0,
     waitingSince: 0,
     sound: 'off',
+    menu: false,
+    heldMs: 0,
   };
   window.moonbarr = shown;
 
@@ -40,10 +56,14 @@
   source.width = 720;
   source.height = 400;
 
+  // The menu's choice: the picture only at whole multiples of 640 x 480.
+  let wholeNumber = false;
+
   // Fits the screen into the stage at 4:3. When a whole-number enlargement fills it
   // exactly, the canvas holds the screen at its own size and the browser enlarges it pixel
   // by pixel; otherwise the canvas holds the next whole-number enlargement, which the
-  // browser smooths down to the size (sharp-bilinear).
+  // browser smooths down to the size (sharp-bilinear). The menu's layer lies over the
+  // picture at the screen's own pixels.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const box = stage.getBoundingClientRect();
@@ -54,6 +74,11 @@
     } else {
       height = Math.floor((width * 3) / 4);
     }
+    if (wholeNumber) {
+      const times = Math.max(1, Math.floor(width / 640));
+      width = 640 * times;
+      height = 480 * times;
+    }
     if (width < 1 || height < 1) return;
     const exact = width % source.width === 0 && height % source.height === 0;
     const times = (size, own) => (exact ? 1 : Math.min(8, Math.ceil(size / own)));
@@ -63,6 +88,21 @@
     canvas.width = source.width * times(width, source.width);
     canvas.height = source.height * times(height, source.height);
     draw();
+    layer.style.width = canvas.style.width;
+    layer.style.height = canvas.style.height;
+    if (layer.width !== width || layer.height !== height) {
+      layer.width = width;
+      layer.height = height;
+      if (shown.menu) Module._moonbarr_page(PAGE_MENU_RESIZED, 0);
+    }
+  }
+
+  function showLayer(pixels, width, height) {
+    shown.menu = !!pixels;
+    layer.hidden = !pixels;
+    if (!pixels) return;
+    const rgba = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
+    layer.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
   }
 
   function draw() {
@@ -94,11 +134,19 @@
   new ResizeObserver(layout).observe(stage);
   layout();
 
+  // The menu's fullscreen is the page's; the program hears of every change.
+  document.addEventListener('fullscreenchange', () => {
+    if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, document.fullscreenElement ? 1 : 0);
+  });
+
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      stage.requestFullscreen().catch(() => {});
+      // A gamepad's press gives a page no leave to go fullscreen: the menu hears it did not.
+      stage.requestFullscreen().catch(() => {
+        if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, 0);
+      });
     }
   }
 
@@ -107,12 +155,15 @@
   // The game's tones go to an audio worklet that runs the speaker (speaker.wasm). Browsers
   // let a page make sound only once it is used: the first key press starts it. After a
   // second of silence the worklet says so and the audio device is suspended, so that a
-  // waiting game costs nothing; the next tone resumes it.
+  // waiting game costs nothing; the next tone resumes it. While the menu holds the game's
+  // clock, the device holds too.
   // How far behind the game the speaker plays: time enough for a tone to reach the audio
   // thread before it is due, on top of the device's own delay.
   const LATENCY_MS = 20;
   const sound = {
-    on: localStorage.getItem('moonbarr-sound') !== 'off',
+    on: true,
+    volume: 100,
+    gain: null,
     wasm: fetch('speaker.wasm').then((response) => {
       if (!response.ok) throw new Error(`speaker.wasm: ${response.status} ${response.statusText}`);
       return response.arrayBuffer();
@@ -124,6 +175,7 @@
     suspended: false,
     lastSync: -Infinity,
     tones: 0,  // sent to the worklet
+    held: false,  // by the menu
 
     async start() {
       if (this.context || !this.on) return;
@@ -149,7 +201,8 @@
       this.node.port.onmessage = ({ data }) => {
         if (data.quiet && data.tones === this.tones) this.suspend();
       };
-      this.node.connect(context.destination);
+      this.gain = new GainNode(context, { gain: this.volume / 100 });
+      this.node.connect(this.gain).connect(context.destination);
       this.sync();
       const waiting = this.waiting;
       this.waiting = [];
@@ -165,7 +218,7 @@
       this.node.port.postMessage(message);
       if (message.type !== 'tone') return;
       this.tones++;
-      if (this.suspended) {
+      if (this.suspended && !this.held) {
         this.suspended = false;
         this.context.resume().then(() => this.sync());
       } else if (performance.now() - this.lastSync > 1000) {
@@ -177,6 +230,7 @@
     // time at which a block is rendered, which is some milliseconds before it is heard.
     sync() {
       const context = this.context;
+      if (!this.node) return;  // it starts, and says where the clocks stand when it has
       const stamp = context.getOutputTimestamp();
       let heard = stamp.contextTime;
       let at = stamp.performanceTime;
@@ -201,6 +255,19 @@
       showSound();
     },
 
+    // The menu holds the game's clock, and the device with it: the two stand still together
+    // and run on together, the game's clock from a later origin.
+    hold(held, origin) {
+      this.held = held;
+      this.origin = origin;
+      if (!this.context || this.suspended) return;
+      if (held) {
+        this.context.suspend();
+      } else {
+        this.context.resume().then(() => this.sync());
+      }
+    },
+
     suspend() {
       if (this.suspended || !this.context) return;
       this.suspended = true;
@@ -213,9 +280,11 @@
       if (this.node) this.sync();
     },
 
-    toggle() {
-      this.on = !this.on;
-      localStorage.setItem('moonbarr-sound', this.on ? 'on' : 'off');
+    set(on, volume) {
+      this.volume = volume;
+      if (this.gain) this.gain.gain.value = volume / 100;
+      if (on === this.on) return;
+      this.on = on;
       if (this.on) {
         this.start();
       } else {
@@ -253,6 +322,15 @@
     }
   }
 
+  let noteTimer = 0;
+  function note(text) {
+    $('note').textContent = text;
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => {
+      $('note').textContent = '';
+    }, NOTE_MS);
+  }
+
   function notice(text) {
     const box = $('notice');
     box.textContent = text;
@@ -277,12 +355,14 @@
   // ---- What the program calls ----
 
   let wakeUp = null;
+  let heldSince = 0;
 
   const page = {
     show,
 
+    // ms below 0: until woken; -1 is a wait for a key (or for the next run), -2 the menu's.
     wait(ms) {
-      if (ms < 0) {
+      if (ms === -1) {
         shown.waits++;
         shown.waitingSince = performance.now();
       }
@@ -338,6 +418,48 @@
     savePicture(bytes) {
       save(new Blob([bytes], { type: 'image/png' }), `${timestamp()}.png`);
     },
+
+    overlaySize: () => [layer.width, layer.height],
+    overlay: showLayer,
+
+    hold(held, origin) {
+      sound.hold(held, origin);
+      if (held) {
+        heldSince = performance.now();
+      } else {
+        shown.heldMs += performance.now() - heldSince;
+      }
+    },
+
+    sound(on, volume) {
+      sound.set(on, volume);
+    },
+
+    fullscreen(on) {
+      if (on !== !!document.fullscreenElement) toggleFullscreen();
+    },
+
+    wholeNumberScale(on) {
+      wholeNumber = on;
+      layout();
+    },
+
+    opponent(computer, level) {
+      showOpponent(computer, level);
+    },
+
+    remember(text) {
+      localStorage.setItem(KEPT, text);
+    },
+
+    rumble(ms, strong, weak) {
+      for (const pad of navigator.getGamepads()) {
+        const effect = { duration: ms, strongMagnitude: strong, weakMagnitude: weak };
+        pad?.vibrationActuator?.playEffect?.('dual-rumble', effect)?.catch(() => {});
+      }
+    },
+
+    note,
   };
 
   // ---- What the page asks of the program ----
@@ -394,36 +516,82 @@
   });
   button('fullscreen', toggleFullscreen);
   button('screenshot', screenshot);
-  button('sound', () => sound.toggle());
+  button('sound', () => ready && Module._moonbarr_page(PAGE_SOUND, 0));
+  button('menu', () => ready && Module._moonbarr_page(PAGE_MENU, 0));
   button('again', () => ready && request(FROM_ADDRESS, location.search));
 
-  // The select boxes stand for the address's settings of the same name and show its values.
-  // A change goes into the address, so that the game can be shared, and starts a new series
-  // with it. The level counts only against the computer.
+  // The select boxes stand for the address's settings of the same name and show its values
+  // (or the opponent the page keeps, which the address's win over). A change goes into the
+  // address, so that the game can be shared, and starts a new series with it. The level
+  // counts only against the computer.
   const settings = [$('computer'), $('level')];
   const showLevel = () => {
-    $('level').disabled = !$('computer').value;
+    $('level').disabled = $('computer').value === 'none';
   };
-  const query = new URLSearchParams(location.search);
+  // The address names the opponent when a select box or the menu chose one; "none" only to
+  // win over an opponent the page keeps.
+  function writeAddress(named) {
+    const changed = new URLSearchParams(location.search);
+    for (const { name, value, disabled } of settings) {
+      if (!disabled && (named || changed.has('computer'))) {
+        changed.set(name, value);
+      } else {
+        changed.delete(name);
+      }
+    }
+    history.replaceState(null, '', `${location.pathname}?${changed}`);
+  }
+  // The program's opponent, chosen by the address, kept by the page, or chosen in the menu.
+  function showOpponent(computer, level) {
+    $('computer').value = computer;
+    $('level').value = String(level);
+    showLevel();
+    writeAddress(computer !== 'none');
+  }
   for (const select of settings) {
-    const value = query.get(select.name);
-    if ([...select.options].some((option) => option.value === value)) select.value = value;
     select.addEventListener('change', () => {
       select.blur();
       showLevel();
-      const changed = new URLSearchParams(location.search);
-      for (const { name, value, disabled } of settings) {
-        if (value && !disabled) {
-          changed.set(name, value);
-        } else {
-          changed.delete(name);
-        }
-      }
-      history.replaceState(null, '', `${location.pathname}?${changed}`);
+      writeAddress(true);
       if (ready) request(FROM_ADDRESS, location.search);
     });
   }
   showLevel();
+
+  // ---- The gamepads ----
+
+  // The page looks at the pads only while one is connected, so that a waiting page stays
+  // idle, and hands the program each pad's buttons and left stick; a pad gone is said once.
+  const pads = { timer: 0, known: new Set() };
+
+  function lookAtPads() {
+    const seen = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      seen.add(pad.index);
+      let buttons = 0;
+      pad.buttons.slice(0, 31).forEach((button, bit) => {
+        if (button.pressed) buttons |= 1 << bit;
+      });
+      const axis = (n) => Math.round(Math.max(-1, Math.min(1, pad.axes[n] || 0)) * 32767);
+      if (ready) call('moonbarr_pad', [pad.id], pad.index, buttons, axis(0), axis(1));
+    }
+    for (const index of pads.known) {
+      if (!seen.has(index) && ready) call('moonbarr_pad', [''], index, -1, 0, 0);
+    }
+    pads.known = seen;
+    if (seen.size === 0) {
+      clearInterval(pads.timer);
+      pads.timer = 0;
+    }
+  }
+
+  function watchPads() {
+    if (!pads.timer) pads.timer = setInterval(lookAtPads, PAD_LOOK_MS);
+    lookAtPads();
+  }
+  window.addEventListener('gamepadconnected', watchPads);
+  window.addEventListener('gamepaddisconnected', lookAtPads);
 
   // A replay file dropped anywhere on the page plays at once, ending the run under way.
   const dragging = (on) => document.body.classList.toggle('dragging', on);
@@ -450,7 +618,10 @@
     onRuntimeInitialized() {
       ready = true;
       setStatus('');
+      call('moonbarr_settings', [localStorage.getItem(KEPT) || '']);
       request(FROM_ADDRESS, location.search);
+      // Pads the browser already shows (pressed before the page was ready).
+      if ([...navigator.getGamepads()].some((pad) => pad && pad.connected)) watchPads();
     },
     onAbort(what) {
       page.refused(1, `moonbarr: ${what}`);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/game_state.h"
 #include "machine/keyboard_buffer.h"
@@ -28,6 +29,17 @@ enum class PadControl : std::uint8_t {
   kOther,  // the sticks' buttons, the paddles and the rest
 };
 
+// What a host's gamepads did: a control pressed, or a pad plugged in or unplugged, by the
+// slot it takes (1 the first plugged in, 2 the second...).
+struct PadEvent {
+  enum class Kind { kPress, kConnected, kDisconnected };
+  Kind kind = Kind::kPress;
+  int slot = 0;
+  PadControl control = PadControl::kOther;
+  std::string name;  // the pad's, when it comes or goes
+  bool operator==(const PadEvent&) const = default;
+};
+
 struct PadAction {
   enum class Kind {
     kNone,
@@ -43,6 +55,18 @@ struct PadAction {
 
 // The meaning of a press at this key wait; at the speed question A answers with speed.
 PadAction MapPadControl(PadControl control, KeyWait wait, int speed);
+
+// The line a host shows for a moment when a pad comes or goes; empty for a press.
+std::string PadNote(const PadEvent& event);
+
+// The speed a key typed at this wait chooses, where a gamepad's A starts the next time: a
+// digit 1 to 9 at the speed question; 0 for any other key or wait.
+int ChosenSpeed(KeyWait wait, const KeyPress& key);
+
+// At the speed question a shoulder (kSlower, kFaster) steps the speed A starts at, within
+// 1..9; the line a host shows for a moment says where it stands.
+int SteppedSpeed(int speed, PadAction::Kind step);
+std::string SpeedNote(int speed);
 
 // Whether a press of the pad in this slot (1 the first plugged in, 2 the second...) counts at
 // the wait. With gunsOwned (two people at one machine, a pad each) the first plays the left

@@ -5,15 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hosting/pad_mapping.h"
 #include "hosting/settings.h"
 #include "hosting/text_panel.h"
 
 namespace moonbarr {
 
 enum class MenuKey { kUp, kDown, kLeft, kRight, kChoose, kBack, kClose };
+
+// What a gamepad's control does in the open menu: the D-pad moves, A chooses, B and Back go
+// back, Start and Guide close it; nothing for the other controls.
+std::optional<MenuKey> PadMenuKey(PadControl control);
 
 struct MenuCommand {
   enum class Kind {

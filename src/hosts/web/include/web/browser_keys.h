@@ -1,10 +1,12 @@
 // The browser's keyboard events, described for the hosts' shared key mapping.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosting/key_mapping.h"
+#include "hosting/pause_menu.h"
 
 namespace moonbarr {
 
@@ -24,11 +26,14 @@ struct BrowserKey {
 KeyDown DescribeBrowserKey(const BrowserKey& event);
 
 // What a key-down asks for: the key presses it types (kind Key, the typed text already
-// read from the event), the host's own action, or nothing.
+// read from the event), the host's own action (F12 alone: the pause menu), or nothing.
 struct BrowserKeyAction {
   KeyAction::Kind kind = KeyAction::Kind::None;
   std::vector<KeyPress> keys;
 };
 BrowserKeyAction MapBrowserKey(const BrowserKey& event);
+
+// What a key-down does in the open pause menu, if anything.
+std::optional<MenuKey> MapBrowserMenuKey(const BrowserKey& event);
 
 }  // namespace moonbarr

@@ -6,13 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flow/run_game.h"
 #include "hosting/key_feeder.h"
+#include "hosting/pause_menu.h"
+#include "hosting/settings.h"
 #include "machine/host.h"
 #include "web/browser_keys.h"
+#include "web/page_pads.h"
 
 namespace moonbarr {
 
@@ -24,9 +30,27 @@ class WebHost : public Host, public ToneSink {
   GameEnd Run(RunConfig config, KeyFeeder feeder);
   const std::string& replay() const { return replay_; }
 
+  // The page's settings, as it kept them (the text of a settings file), before the first
+  // run; the page hears those it carries out.
+  void LoadSettings(std::string_view text);
+  // The settings as the page keeps them, under those the address sets for a run.
+  Settings KeptSettings() const;
+  // A run from the page's address plays against this opponent (none, left, right or
+  // both); the page's select boxes show it.
+  void RunOpponent(const std::string& computer, int level);
+
   // From the page while the game waits: a key going down. Returns what it meant. While the
-  // computer answers, only the person's Esc and F1 are typed.
+  // computer answers, only the person's Esc and F1 are typed; while the menu is open, it
+  // takes the keys but the page's own.
   KeyAction::Kind KeyDown(const BrowserKey& event);
+  // From the page: a look at a gamepad (see PagePads::Look).
+  void Pad(int index, std::string_view id, int buttons, int x, int y);
+  // From the page: its Menu button opens or closes the pause menu; its Sound button; the
+  // page went in or out of fullscreen; the menu's layer changed its size.
+  void ToggleMenu();
+  void ToggleSound();
+  void FullscreenChanged(bool on);
+  void DrawMenu();
   // From the page: ends the run at its next wait, as a closed window does.
   void Stop();
   // From the page: the screen as a PNG file, for the page to save.
@@ -39,7 +63,25 @@ class WebHost : public Host, public ToneSink {
   void TonesCut(std::int64_t at) override;
 
  private:
+  // The page's clock, standing still while the menu is open.
+  double PageNow() const;
   std::int64_t RealNow() const;
+  // Answers the key wait the game is at, which began at began. Returns false when the
+  // person was waited for and the menu chose a new opponent meanwhile: the wait is to be
+  // answered anew.
+  bool AnswerKeyWait(std::int64_t began);
+  // The opponent chosen in the menu plays from now on.
+  void TakeOpponent();
+  // A shell that came down since the last look has the gamepads rumble.
+  void NoteImpact();
+  // A key press from the person, by keyboard or gamepad.
+  void Type(const KeyPress& key);
+  void PadPress(int slot, PadControl control);
+  void OpenMenu();
+  void CloseMenu();
+  void MenuPress(MenuKey key);
+  // A setting the menu or the page changed takes effect and is kept.
+  void Apply(Setting which);
   // Puts the screen on the canvas if it changed, at most once a frame unless forced.
   void Show(bool force);
   // Gives the page its thread until the game clock may stand at the deadline; with
@@ -61,6 +103,21 @@ class WebHost : public Host, public ToneSink {
   std::int64_t shownAt_ = 0;
   std::vector<std::uint32_t> rgba_;
   std::string replay_;
+  std::uint32_t seed_ = 0;
+
+  Settings settings_;         // in force
+  std::string keptSettings_;  // as the page keeps them
+  std::optional<PauseMenu> menu_;
+  double heldAtMs_ = 0;  // the page's clock when the menu opened
+  std::vector<std::uint32_t> overlay_;
+  PagePads pads_;
+  std::vector<PadEvent> padEvents_;
+  // The key wait the game is at, for the gamepads: what their buttons mean and whose count.
+  KeyWait keyWait_ = KeyWait::None;
+  int currentPlayer_ = 1;
+  // The opponent chosen in the menu, until the game takes it at a key wait.
+  std::optional<std::pair<std::string, int>> newOpponent_;
+  int impactsSeen_ = 0;
 };
 
 }  // namespace moonbarr
