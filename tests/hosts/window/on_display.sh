@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual display of its own: Xvfb picks a free display number itself
 # (-displayfd), so two runs started at once never meet on one display, as they can when
-# each guesses a free number first.
+# each guesses a free number first. The server never resets: by default it resets whenever
+# its last client leaves, as it does between two of a test's games, and a game starting in
+# that moment finds no display.
 # Usage: on_display.sh "XVFB SCREEN OPTIONS" COMMAND [ARGUMENTS...]
 # Exits 77 when no display can be started, else with the command's status.
 set -euo pipefail
@@ -9,7 +11,7 @@ screen=$1
 shift
 numberFile=$(mktemp)
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -nolisten tcp $screen 3>"$numberFile" 2>/dev/null &
+Xvfb -displayfd 3 -nolisten tcp -noreset $screen 3>"$numberFile" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberFile"' EXIT
 for _ in $(seq 100); do
