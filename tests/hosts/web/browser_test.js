@@ -576,7 +576,11 @@ async function main() {
     await page.keyboard.press(KEYS[FIRE - 1]);
     await awaitWaits(page, FIRE + 1);
     const pageShotMs = await page.evaluate(() => window.moonbarr.waitingSince - window.firedAt);
-    check(Math.abs(pageShotMs - headlessShotMs) <= headlessShotMs * 0.03,
+    // Within 3 %, and a frame: a page's timer waits while the browser renders a frame, and one
+    // shot in a few here ends about a frame (15 ms) late. A page that lost the game's pace
+    // would be further off (541 ms without the clock's 4 ms lead).
+    const FRAME_MS = 1000 / 60;
+    check(Math.abs(pageShotMs - headlessShotMs) <= headlessShotMs * 0.03 + FRAME_MS,
           `the shot took ${pageShotMs.toFixed(1)} ms on the page, ${headlessShotMs.toFixed(1)} ms headless`);
     await compareWithSnapshot(page, shot(FIRE + 1), 'after the shot');
 
