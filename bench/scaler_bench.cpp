@@ -17,7 +17,7 @@ void BM_Scale(benchmark::State& state) {
   Frames frames(state.range(0) == 0, state.range(2) == 1);
   std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height);
   Scaler scaler;
-  scaler.SetCanvas(canvas.data(), width, height, width, {});
+  scaler.SetCanvas({canvas.data(), width, height, width, {}});
   scaler.Draw(frames.first());
   for (auto _ : state) benchmark::DoNotOptimize(scaler.Draw(frames.Next()).data());
   state.SetLabel(frames.Label("onto " + std::to_string(width) + "x" + std::to_string(height)));

@@ -191,7 +191,7 @@ TEST(TextPanel, IsDrawnCentredInTheGamesFontAtThePicturesScale) {
   const int height = 960;
   std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height, kUntouched);
   const Area picture{60, 0, 1280, 960};
-  const Area drawn = DrawPanel(panel, picture, canvas.data(), width, height, width, format);
+  const Area drawn = DrawPanel(panel, picture, {canvas.data(), width, height, width, format});
   EXPECT_EQ(drawn, (Area{60 + 640 - 16, 480 - 16, 32, 32}));
   const auto at = [&](int x, int y) { return canvas[static_cast<std::size_t>(y) * width + x]; };
   const std::uint32_t yellow = Packed(kTextColours[14], format);
@@ -217,7 +217,7 @@ TEST(TextPanel, IsDrawnCentredInTheGamesFontAtThePicturesScale) {
   // A panel wider than a small canvas is cut at its edges.
   TextPanel wide{60, 3, std::vector<TextCell>(180, {0xDB, 15})};
   std::vector<std::uint32_t> small(320 * 240, kUntouched);
-  const Area cut = DrawPanel(wide, {0, 0, 320, 240}, small.data(), 320, 240, 320, format);
+  const Area cut = DrawPanel(wide, {0, 0, 320, 240}, {small.data(), 320, 240, 320, format});
   EXPECT_EQ(cut, (Area{0, 96, 320, 48}));
   EXPECT_EQ(small[96 * 320], Packed(kTextColours[15], format));
   EXPECT_EQ(small[95 * 320], kUntouched);

@@ -32,9 +32,8 @@ Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int
           std::min(canvasHeight, y + height) - top};
 }
 
-Area DrawPanel(const TextPanel& panel, const Area& picture, std::uint32_t* pixels, int width,
-               int height, int pitch, const PixelFormat& format) {
-  const Area area = PanelArea(panel, picture, width, height);
+Area DrawPanel(const TextPanel& panel, const Area& picture, const Canvas& canvas) {
+  const Area area = PanelArea(panel, picture, canvas.width, canvas.height);
   const int times = Times(picture);
   const int panelWidth = panel.columns * kCellWidth * times;
   const int panelHeight = panel.rows * kCellHeight * times;
@@ -42,11 +41,11 @@ Area DrawPanel(const TextPanel& panel, const Area& picture, std::uint32_t* pixel
   const int originX = picture.x + (picture.width - panelWidth) / 2;
   const int originY = picture.y + (picture.height - panelHeight) / 2;
   std::uint32_t colours[16];
-  for (std::size_t i = 0; i < 16; ++i) colours[i] = Packed(kTextColours[i], format);
+  for (std::size_t i = 0; i < 16; ++i) colours[i] = Packed(kTextColours[i], canvas.format);
   for (int y = area.y; y < area.y + area.height; ++y) {
     const int panelY = (y - originY) / times;
     const int row = panelY / kCellHeight;
-    std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    std::uint32_t* line = canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch;
     for (int x = area.x; x < area.x + area.width; ++x) {
       const int panelX = (x - originX) / times;
       const TextCell& cell =

@@ -94,22 +94,17 @@ std::pair<int, int> Scaler::Axis::Showing(int from, int to) const {
   return {start, first[static_cast<std::size_t>(to) + 1]};
 }
 
-void Scaler::SetCanvas(std::uint32_t* pixels, int width, int height, int pitch,
-                       PixelFormat format) {
-  pixels_ = pixels;
-  width_ = width;
-  height_ = height;
-  pitch_ = pitch;
-  format_ = format;
+void Scaler::SetCanvas(const Canvas& canvas) {
+  canvas_ = canvas;
   drawn_ = false;
 }
 
 void Scaler::Layout(const ScreenImage& image) {
-  picture_ = PictureArea(width_, height_, wholeMultiple_);
+  picture_ = PictureArea(canvas_.width, canvas_.height, wholeMultiple_);
   columns_.Build(image.width, picture_.width);
   rows_.Build(image.height, picture_.height);
   scaledRows_.assign(static_cast<std::size_t>(image.height) * picture_.width, 0);
-  for (std::size_t i = 0; i < 16; ++i) colours_[i] = Packed(image.palette[i], format_);
+  for (std::size_t i = 0; i < 16; ++i) colours_[i] = Packed(image.palette[i], canvas_.format);
 }
 
 void Scaler::ScaleRow(const ScreenImage& image, int row, int from, int to) {
@@ -141,7 +136,7 @@ const std::vector<Area>& Scaler::Draw(ScreenImage image) {
   changed_.clear();
   const bool whole = !drawn_ || image.width != shown_.width || image.height != shown_.height ||
                      image.palette != shown_.palette;
-  if (!pixels_ || image.indices.empty()) {
+  if (!canvas_.pixels || image.indices.empty()) {
     shown_ = std::move(image);
     return changed_;
   }
@@ -171,17 +166,17 @@ const std::vector<Area>& Scaler::Draw(ScreenImage image) {
 
   if (whole) {
     // The black around the picture.
-    const std::uint32_t black = format_.alpha;
-    for (int y = 0; y < height_; ++y) {
-      std::uint32_t* line = pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_;
+    const std::uint32_t black = canvas_.format.alpha;
+    for (int y = 0; y < canvas_.height; ++y) {
+      std::uint32_t* line = canvas_.pixels + static_cast<std::ptrdiff_t>(y) * canvas_.pitch;
       if (y < picture_.y || y >= picture_.y + picture_.height) {
-        std::fill(line, line + width_, black);
+        std::fill(line, line + canvas_.width, black);
       } else {
         std::fill(line, line + picture_.x, black);
-        std::fill(line + picture_.x + picture_.width, line + width_, black);
+        std::fill(line + picture_.x + picture_.width, line + canvas_.width, black);
       }
     }
-    changed_.push_back({0, 0, width_, height_});
+    changed_.push_back({0, 0, canvas_.width, canvas_.height});
   }
 
   Area area;
@@ -207,7 +202,7 @@ const std::vector<Area>& Scaler::Draw(ScreenImage image) {
     }
     const std::uint32_t* upper = &scaledRows_[static_cast<std::size_t>(row) * picture_.width];
     std::uint32_t* out =
-        pixels_ + static_cast<std::ptrdiff_t>(picture_.y + y) * pitch_ + picture_.x;
+        canvas_.pixels + static_cast<std::ptrdiff_t>(picture_.y + y) * canvas_.pitch + picture_.x;
     if (weight == 0) {
       std::memcpy(out + left, upper + left, static_cast<std::size_t>(right - left) * 4);
     } else {

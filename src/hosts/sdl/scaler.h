@@ -21,9 +21,9 @@ class Scaler {
  public:
   explicit Scaler(bool wholeMultiple = false) : wholeMultiple_(wholeMultiple) {}
 
-  // The canvas to draw on: width x height pixels, pitch pixels from one row to the next.
-  // Forgets what was drawn: the next Draw paints all of it.
-  void SetCanvas(std::uint32_t* pixels, int width, int height, int pitch, PixelFormat format);
+  // The canvas to draw on. Forgets what was drawn: the next Draw paints all of it.
+  void SetCanvas(const Canvas& canvas);
+  const Canvas& canvas() const { return canvas_; }
   // The canvas lost its contents: the next Draw paints all of it.
   void Forget() { drawn_ = false; }
   // The picture at whole multiples only, or at any size, from the next Draw on.
@@ -63,11 +63,7 @@ class Scaler {
   void ScaleWholeRow(const ScreenImage& image, int row);
 
   bool wholeMultiple_;
-  std::uint32_t* pixels_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
-  int pitch_ = 0;
-  PixelFormat format_;
+  Canvas canvas_;
   bool drawn_ = false;
   ScreenImage shown_;
   Area picture_;

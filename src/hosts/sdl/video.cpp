@@ -114,7 +114,7 @@ bool Video::AttachCanvas() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) {
     surface_ = nullptr;
-    scaler_.SetCanvas(nullptr, 0, 0, 0, {});
+    scaler_.SetCanvas({});
     return false;
   }
   if (surface == surface_ && !sizeChanged_) return true;
@@ -131,12 +131,11 @@ bool Video::AttachCanvas() {
     canvas = staging_;
   }
   const SDL_PixelFormat& format = *canvas->format;
-  canvas_ = static_cast<std::uint32_t*>(canvas->pixels);
-  canvasWidth_ = canvas->w;
-  canvasHeight_ = canvas->h;
-  canvasPitch_ = canvas->pitch / 4;
-  canvasFormat_ = {format.Rshift, format.Gshift, format.Bshift, format.Amask};
-  scaler_.SetCanvas(canvas_, canvasWidth_, canvasHeight_, canvasPitch_, canvasFormat_);
+  scaler_.SetCanvas({static_cast<std::uint32_t*>(canvas->pixels),
+                     canvas->w,
+                     canvas->h,
+                     canvas->pitch / 4,
+                     {format.Rshift, format.Gshift, format.Bshift, format.Amask}});
   return true;
 }
 
@@ -152,15 +151,15 @@ void Video::Send(const std::vector<Area>& areas) {
 
 void Video::Cover(std::vector<Area>& areas) {
   if (!panel_ || areas.empty()) return;
-  const Area picture = PictureArea(canvasWidth_, canvasHeight_, scaler_.wholeMultiple());
-  const Area panel = PanelArea(*panel_, picture, canvasWidth_, canvasHeight_);
+  const Canvas& canvas = scaler_.canvas();
+  const Area picture = PictureArea(canvas.width, canvas.height, scaler_.wholeMultiple());
+  const Area panel = PanelArea(*panel_, picture, canvas.width, canvas.height);
   const auto overlaps = [&panel](const Area& a) {
     return a.x < panel.x + panel.width && panel.x < a.x + a.width && a.y < panel.y + panel.height &&
            panel.y < a.y + a.height;
   };
   if (std::none_of(areas.begin(), areas.end(), overlaps)) return;
-  areas.push_back(DrawPanel(*panel_, picture, canvas_, canvasWidth_, canvasHeight_, canvasPitch_,
-                            canvasFormat_));
+  areas.push_back(DrawPanel(*panel_, picture, canvas));
 }
 
 void Video::Show(ScreenImage image) {
@@ -209,7 +208,7 @@ void Video::ShowPanel(TextPanel panel) {
     return;
   }
   // The panel over the picture: all of it as the scaler last drew it.
-  areas_.assign(1, {0, 0, canvasWidth_, canvasHeight_});
+  areas_.assign(1, {0, 0, scaler_.canvas().width, scaler_.canvas().height});
   Cover(areas_);
   areas_.erase(areas_.begin());
   Send(areas_);

@@ -82,12 +82,6 @@ class Video {
   SDL_Surface* staging_ = nullptr;
   bool sizeChanged_ = true;
   Scaler scaler_;
-  // The canvas the scaler draws on, for the panel.
-  std::uint32_t* canvas_ = nullptr;
-  int canvasWidth_ = 0;
-  int canvasHeight_ = 0;
-  int canvasPitch_ = 0;
-  PixelFormat canvasFormat_;
   std::optional<TextPanel> panel_;
   std::vector<Area> areas_;
   Fullscreen fullscreen_ = Fullscreen::Off;

@@ -218,8 +218,8 @@ void WebHost::DrawMenu() {
   page::OverlaySize(width, height);
   if (width < 1 || height < 1) return;
   overlay_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  DrawPanel(menu_->Panel(), {0, 0, width, height}, overlay_.data(), width, height, width,
-            kLayerFormat);
+  DrawPanel(menu_->Panel(), {0, 0, width, height},
+            {overlay_.data(), width, height, width, kLayerFormat});
   page::Overlay(overlay_.data(), width, height);
 }
 

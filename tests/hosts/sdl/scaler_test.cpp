@@ -38,7 +38,7 @@ struct Canvas {
   std::uint32_t At(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)];
   }
-  void Attach(Scaler& scaler) { scaler.SetCanvas(pixels.data(), width, height, pitch, {}); }
+  void Attach(Scaler& scaler) { scaler.SetCanvas({pixels.data(), width, height, pitch, {}}); }
   int width;
   int height;
   int pitch;

@@ -23,6 +23,16 @@ inline std::uint32_t Packed(const Rgb& colour, const PixelFormat& format) {
          static_cast<std::uint32_t>(colour.b) << format.blueShift;
 }
 
+// Where a host draws: width x height pixels of this format, pitch pixels from one row to the
+// next.
+struct Canvas {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  PixelFormat format;
+};
+
 // A rectangle of the canvas, in pixels.
 struct Area {
   int x = 0;

@@ -26,9 +26,7 @@ struct TextPanel {
 // Where the panel goes: centred on the picture, cut at the canvas's edges.
 Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int canvasHeight);
 
-// Draws the panel on the canvas (width x height pixels, pitch pixels from row to row) over
-// the picture; returns the area it covers.
-Area DrawPanel(const TextPanel& panel, const Area& picture, std::uint32_t* pixels, int width,
-               int height, int pitch, const PixelFormat& format);
+// Draws the panel on the canvas over the picture; returns the area it covers.
+Area DrawPanel(const TextPanel& panel, const Area& picture, const Canvas& canvas);
 
 }  // namespace moonbarr
