@@ -18,7 +18,7 @@
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 #include "network/network_game.h"
-#include "sdl_host/sdl_host.h"
+#include "sdl/sdl_host.h"
 
 using namespace moonbarr;
 

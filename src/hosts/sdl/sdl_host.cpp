@@ -1,4 +1,4 @@
-#include "sdl_host/sdl_host.h"
+#include "sdl/sdl_host.h"
 
 #include <SDL.h>
 

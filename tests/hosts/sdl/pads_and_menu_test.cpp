@@ -21,7 +21,7 @@
 #include "game/game_state.h"
 #include "machine/key_codes.h"
 #include "machine/key_script.h"
-#include "sdl_host/sdl_host.h"
+#include "sdl/sdl_host.h"
 
 namespace moonbarr {
 namespace {

@@ -20,7 +20,7 @@
 #include "machine/machine.h"
 #include "machine/program_exit.h"
 #include "screenshot.h"
-#include "sdl_host/sdl_host.h"
+#include "sdl/sdl_host.h"
 #include "video.h"
 
 namespace moonbarr {
