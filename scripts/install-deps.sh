@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev
   libgtest-dev libbenchmark-dev
+  # the reference decoders that check the game's own PNG encoder in the tests
+  libpng-dev zlib1g-dev
   # the check of the manual page's formatting
   groff-base
   # the end-to-end test of the window: a virtual display, typed keys, a window capture and

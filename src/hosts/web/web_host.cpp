@@ -14,8 +14,8 @@
 #include "machine/program_exit.h"
 #include "machine/screen_image.h"
 #include "page_bridge.h"
+#include "pictures/png_file.h"
 #include "shot/shot.h"
-#include "web/png_file.h"
 
 namespace moonbarr {
 
