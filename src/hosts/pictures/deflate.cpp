@@ -4,8 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <utility>
 
 namespace moonbarr {
@@ -138,34 +136,42 @@ std::vector<int> CodeLengths(std::vector<std::uint32_t> counts, int longest) {
       ++used;
     }
   }
-  std::vector<int> lengths(counts.size());
+  std::vector<int> lengths(counts.size(), 0);
   for (;;) {
-    using Node = std::pair<std::uint64_t, std::size_t>;  // weight, number (parents after children)
-    std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
-    std::vector<std::size_t> parent;
-    std::vector<std::size_t> leaf(counts.size());
+    // The symbols in use, fewest first, then Huffman's merging of the two lightest nodes with
+    // two queues: the symbols in that order and the merged nodes, which come out in order of
+    // weight. Node n < used is the symbol bySymbol[n]; each merged node comes after its two.
+    std::vector<std::size_t> bySymbol;
     for (std::size_t s = 0; s < counts.size(); ++s) {
-      if (counts[s] == 0) continue;
-      leaf[s] = parent.size();
-      queue.push({counts[s], parent.size()});
-      parent.push_back(0);
+      if (counts[s] > 0) bySymbol.push_back(s);
     }
-    while (queue.size() > 1) {
-      const Node a = queue.top();
-      queue.pop();
-      const Node b = queue.top();
-      queue.pop();
-      parent[a.second] = parent[b.second] = parent.size();
-      queue.push({a.first + b.first, parent.size()});
-      parent.push_back(0);
+    // (An insertion sort: a few hundred symbols, and little code for the page.)
+    for (std::size_t n = 1; n < used; ++n) {
+      for (std::size_t m = n; m > 0 && counts[bySymbol[m]] < counts[bySymbol[m - 1]]; --m) {
+        std::swap(bySymbol[m], bySymbol[m - 1]);
+      }
     }
-    // A parent comes after its children: the depths follow from the root down.
-    std::vector<int> depth(parent.size(), 0);
-    for (std::size_t n = parent.size() - 1; n-- > 0;) depth[n] = depth[parent[n]] + 1;
+    std::vector<std::uint64_t> weight(2 * used - 1);
+    std::vector<std::size_t> parent(2 * used - 1);
+    for (std::size_t n = 0; n < used; ++n) weight[n] = counts[bySymbol[n]];
+    std::size_t leaf = 0;
+    std::size_t merged = used;
+    const auto lightest = [&](std::size_t made) {
+      return leaf < used && (merged == made || weight[leaf] <= weight[merged]) ? leaf++ : merged++;
+    };
+    for (std::size_t made = used; made < weight.size(); ++made) {
+      const std::size_t a = lightest(made);
+      const std::size_t b = lightest(made);
+      weight[made] = weight[a] + weight[b];
+      parent[a] = parent[b] = made;
+    }
+    // The depths follow from the root, the last node, down.
+    std::vector<int> depth(weight.size(), 0);
+    for (std::size_t n = weight.size() - 1; n-- > 0;) depth[n] = depth[parent[n]] + 1;
     int deepest = 0;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
-      lengths[s] = counts[s] == 0 ? 0 : depth[leaf[s]];
-      deepest = std::max(deepest, lengths[s]);
+    for (std::size_t n = 0; n < used; ++n) {
+      lengths[bySymbol[n]] = depth[n];
+      deepest = std::max(deepest, depth[n]);
     }
     if (deepest <= longest) return lengths;
     for (std::uint32_t& count : counts) count = count == 0 ? 0 : count / 2 + 1;
