@@ -47,34 +47,13 @@ not_shown_now() {
   ! shows_now "$@"
 }
 
-# The keys the program started as NAME has taken, as it records them in $WORK/NAME.replay.
-keys_taken() {
-  grep -c "^keys" "$WORK/$1.replay" || true
-}
-# await_key NAME: returns once the program waits for a key after every key it has taken:
-# it has begun one key wait more than it took keys.
-await_key() {
-  within waits_for_key "$1" || fail "$1: no key wait began after key $(keys_taken "$1")"
-}
-waits_for_key() {
-  (($(key_waits "$1") > $(keys_taken "$1")))
-}
-# await_taken NAME KEY: returns once the last key the program has taken is KEY (as a record
-# names it: esc, enter, 5).
-await_taken() {
-  within took_last "$1" "$2" || fail "$1: $2 was not taken"
-}
-took_last() {
-  [[ $(grep "^keys" "$WORK/$1.replay" | tail -n 1) == "keys $2" ]]
-}
-
-# leave NAME: Esc to the final rating and, at its key wait, a key to the end, which must be
-# normal.
+# leave NAME: Esc to the final rating (in the computer's turn too) and a key to the end, which
+# must be normal.
 leave() {
+  await_key "$1"
   xdotool key Escape
   await_taken "$1" esc
-  await_key "$1"
-  xdotool key space
+  type_keys "$1" space
   expect_end "$1" 0
 }
 
@@ -86,8 +65,7 @@ has_icon() {
 }
 within has_icon || fail "no icon"
 xdotool windowfocus --sync "$window"
-await_key play
-xdotool key 5
+type_keys play 5
 shows play 1 0 0
 # The pause menu covers the picture until it is closed, and then leaves it whole.
 xdotool key F12
@@ -95,9 +73,7 @@ covered menu 1 0 0
 xdotool key F12
 shows menu-closed 1 0 0
 # The left gun aims and fires; after the flight the right gun's turn comes.
-xdotool key Right Right Up Left Return
-await_taken play enter
-await_key play
+type_keys play Right Right Up Left Return
 leave play
 
 # Starts a game against the computer, a beginner on the right gun that moves first with
@@ -106,8 +82,7 @@ leave play
 against_the_computer() {
   start_game "$1" --seed 13 --scale 1 --mute --computer right --level 1
   xdotool windowfocus --sync "$window"
-  await_key "$1"
-  xdotool key 5
+  type_keys "$1" 5
   within computer_aims "$1" || fail "$1: the computer did not begin to aim"
 }
 computer_aims() {
@@ -121,8 +96,6 @@ record=$WORK/computer.replay
 against_the_computer computer
 xdotool key x Left
 within grep -q "^keys enter" "$record" || fail "the computer did not fire"
-# The next key wait, the person's.
-await_key computer
 leave computer
 [[ $(grep -m 1 "^keys" "$record") == "keys 5" ]] || fail "the speed key is not first"
 ! grep -q "^keys x" "$record" || fail "a key typed in the computer's turn acted"
@@ -137,11 +110,11 @@ leave quit
 [[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
   fail "the person's Esc did not act in the computer's turn"
 
-# The speed key and then an arrow every 100 ms for 16 s: each key read sounds a click of one
-# unit (1.7 ms), and the recording holds every one of them. The device closes after a second
-# of silence and SDL's disk driver starts its file afresh when it opens again: it writes into
-# a pipe, which a reader empties into one file, so that a pause of the machine's cannot lose
-# a click.
+# The speed key and then 160 arrows, each at its key wait: each key read sounds a click of
+# one unit (1.7 ms), and the recording holds every one of them. The device closes after a
+# second of silence and SDL's disk driver starts its file afresh when it opens again: it
+# writes into a pipe, which a reader empties into one file, so that no click is lost however
+# long the machine takes between two keys.
 mkfifo "$WORK/sound.pipe"
 (until [[ -e $WORK/sound.done ]]; do cat "$WORK/sound.pipe"; done >"$WORK/sound.f32") &
 reader=$!
@@ -150,11 +123,9 @@ heard() {
 }
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.pipe" start_game clicks --seed 1 --scale 1
 xdotool windowfocus --sync "$window"
-await_key clicks
-xdotool key 9
-await_key_wait clicks 2
-xdotool key --delay 100 $(printf "Up %.0s" $(seq 160))
-await_key_wait clicks 162
+type_keys clicks 9
+mapfile -t arrows < <(printf 'Up\n%.0s' $(seq 160))
+type_keys clicks "${arrows[@]}"
 within heard 161 || fail "$("$count_clicks" "$WORK/sound.f32") key clicks heard of 161"
 kill -TERM "$pid"
 expect_end clicks 0
@@ -171,8 +142,7 @@ fullscreen() {
   local name=$1
   start_game "$name" --seed 42 --mute --fullscreen --integer-scale "${clock[@]}"
   xdotool windowfocus "$window" 2>/dev/null || true
-  await_key "$name"
-  xdotool key 5
+  type_keys "$name" 5
   sized 1920x1080 || fail "$name: fullscreen is $(window_size)"
   shows "$name-full" 2 320 60
   xdotool key F11
@@ -250,17 +220,15 @@ start_host() {
   within found host_window "waiting for a player on port $port, code $code" ||
     fail "the host's window does not show the code"
 }
-type_in() {  # WINDOW KEY...
+# type_in WINDOW KEY...: a key that must do nothing, typed into the window; type_at WINDOW
+# NAME KEY...: keys the program NAME (host or guest) takes, each at its key wait.
+type_in() {
   xdotool windowfocus --sync "$1"
   xdotool key "${@:2}"
 }
-# Returns once the program has taken that many keys and begun its next key wait: it has
-# one snapshot more.
-at_key_wait() {  # SNAPSHOTS RECORD KEYS
-  within took_and_waits "$@" || fail "no key wait began in $1"
-}
-took_and_waits() {
-  (($(grep -c "^keys" "$2") == $3 && $(ls "$1" 2>/dev/null | wc -l) > $3))
+type_at() {
+  xdotool windowfocus --sync "$1"
+  type_keys "${@:2}"
 }
 ends_with() {  # PID STATUS WHAT
   status=0
@@ -268,40 +236,37 @@ ends_with() {  # PID STATUS WHAT
   [[ $status -eq $2 ]] || { echo "$3 ended with $status" >&2; exit 1; }
 }
 
-start_host --seed 1 --record "$WORK/host.txt" --snapshots "$WORK/host"
-"$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute --record "$WORK/guest.txt" \
-            --snapshots "$WORK/guest" &
+start_host --seed 1 --record "$WORK/host.replay" --snapshots "$WORK/host.waits"
+"$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute \
+            --record "$WORK/guest.replay" --snapshots "$WORK/guest.waits" &
 guest_pid=$!
 wait_for_title "$host_window" "your turn - you play the left gun"
 guest_window=
 within found guest_window "you play the right gun" || fail "the guest's window did not appear"
 wait_for_title "$guest_window" "the host's turn - you play the right gun"
-# The speed is the host's to give; the guest's 5 does nothing.
+# The speed is the host's to give; the guest's 5 does nothing (had it counted, it would
+# have come first).
 type_in "$guest_window" 5
 sleep 0.5
-type_in "$host_window" 5
+type_at "$host_window" host 5
 # With seed 1 the left gun shoots first: the host's shot, then the guest's, while the
 # host's Left in the guest's turn does nothing.
-at_key_wait "$WORK/host" "$WORK/host.txt" 1
-type_in "$host_window" Right Return
+type_at "$host_window" host Right Return
 wait_for_title "$guest_window" "your turn"
 wait_for_title "$host_window" "the guest's turn"
 type_in "$host_window" Left
-type_in "$guest_window" Left Return
+type_at "$guest_window" guest Left Return
 wait_for_title "$host_window" "your turn"
 # Esc ends the series; each program ends on its own player's key.
-type_in "$host_window" Escape
-at_key_wait "$WORK/host" "$WORK/host.txt" 6
-type_in "$host_window" space
+type_at "$host_window" host Escape space
 ends_with "$host_pid" 0 "the host"
-at_key_wait "$WORK/guest" "$WORK/guest.txt" 6
-type_in "$guest_window" space
+type_at "$guest_window" guest space
 ends_with "$guest_pid" 0 "the guest"
-taken=$(grep "^keys" "$WORK/host.txt" | tr "\n" " ")
+taken=$(grep "^keys" "$WORK/host.replay" | tr "\n" " ")
 [[ $taken == "keys 5 keys right keys enter keys left keys enter keys esc keys space " ]] ||
   { echo "the host took other keys: $taken" >&2; exit 1; }
-cmp "$WORK/host.txt" "$WORK/guest.txt" || { echo "the guest took other keys" >&2; exit 1; }
-diff -r "$WORK/host" "$WORK/guest" >/dev/null ||
+cmp "$WORK/host.replay" "$WORK/guest.replay" || { echo "the guest took other keys" >&2; exit 1; }
+diff -r "$WORK/host.waits" "$WORK/guest.waits" >/dev/null ||
   { echo "the windows showed other pictures at a key wait" >&2; exit 1; }
 
 # A host closed while it waits ends normally; a guest that then finds no host says why in
@@ -322,12 +287,7 @@ ends_with "$guest_pid" 1 "the guest without a host"
 # The display lost during a flight: status 1, one line, and the record file has every key
 # the game took, so that it replays.
 start_game lost --seed 1 --mute S1
-await_key lost
-xdotool key space
-await_taken lost space
-await_key lost
-xdotool key Return
-await_taken lost enter
+type_keys lost space Return
 xdotool windowkill "$window"
 expect_end lost 1 "moonbarr: lost the connection to the display"
 grep -qx "keys space" "$WORK/lost.replay" && grep -qx "keys enter" "$WORK/lost.replay" ||

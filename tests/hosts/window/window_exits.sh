@@ -37,12 +37,8 @@ catches_term() {
 # The game's own end: past the title, Esc, then any key at the farewell, each at its key
 # wait.
 play_to_the_end() {
-  await_key_wait "$name" 1
-  xdotool windowactivate --sync "$window" key space
-  await_key_wait "$name" 2
-  xdotool key Escape
-  await_key_wait "$name" 3
-  xdotool key space
+  xdotool windowactivate --sync "$window"
+  type_keys "$name" space Escape space
 }
 
 for round in $(seq "$rounds"); do

@@ -39,17 +39,46 @@ found_window() {
   return 1
 }
 
-# key_waits NAME: how many key waits the program started as NAME has begun.
+# The program started as NAME, or the network's programs host and guest, leave a snapshot at
+# each key wait in $WORK/NAME.waits and record each key taken in $WORK/NAME.replay. A key
+# wait empties the keyboard's buffer before it takes a key, so that a key is typed once its
+# wait has begun, never ahead.
+# key_waits NAME, keys_taken NAME: how many key waits it has begun, and keys taken.
 key_waits() {
   find "$WORK/$1.waits" -maxdepth 1 -name '[0-9]*.png' 2>/dev/null | wc -l
 }
-# await_key_wait NAME N: returns once the program started as NAME has begun its Nth key wait,
-# where a key typed is taken (the wait has emptied the keyboard's buffer before).
-await_key_wait() {
-  within has_key_waits "$1" "$2" || fail "$1: key wait $2 did not begin ($(key_waits "$1") did)"
+keys_taken() {
+  grep -c "^keys" "$WORK/$1.replay" 2>/dev/null || true
 }
-has_key_waits() {
-  (($(key_waits "$1") >= $2))
+# await_key NAME: returns once it waits for a key after every key it has taken.
+await_key() {
+  within waits_for_key "$1" || fail "$1: no key wait began after key $(keys_taken "$1")"
+}
+waits_for_key() {
+  (($(key_waits "$1") > $(keys_taken "$1")))
+}
+# await_taken NAME KEY: returns once the last key it has taken is KEY, as the record names it
+# (esc, enter, 5).
+await_taken() {
+  within took_last "$1" "$2" || fail "$1: $2 was not taken"
+}
+took_last() {
+  [[ $(grep "^keys" "$WORK/$1.replay" | tail -n 1) == "keys $2" ]]
+}
+# type_keys NAME KEY...: types each key (as xdotool names it) into the focused window once
+# the program waits for it, and returns once it has taken the last.
+type_keys() {
+  local name=$1 key taken
+  shift
+  for key in "$@"; do
+    await_key "$name"
+    taken=$(keys_taken "$name")
+    xdotool key "$key"
+    within took_more "$name" "$taken" || fail "$name: $key was not taken"
+  done
+}
+took_more() {
+  (($(keys_taken "$1") > $2))
 }
 
 # expect_end NAME STATUS [LINE]: the program started as NAME ends with STATUS, and standard
