@@ -222,13 +222,15 @@ std::optional<Descriptor> Connect(const Endpoint& to, const StopCheck& stop, std
   return std::nullopt;
 }
 
-Connection::Connection(Descriptor socket) : socket_(std::move(socket)), lastSent_(NetworkNow()) {
+Connection::Connection(Descriptor socket, std::int64_t sendLimitNs)
+    : socket_(std::move(socket)), lastSent_(NetworkNow()) {
   const int yes = 1;
   // A key goes out at once, not when the last one is acknowledged.
   setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   // A peer that stops reading cannot hold a sender for longer than it may stay silent.
   timeval limit{};
-  limit.tv_sec = kSilenceNs / 1'000'000'000;
+  limit.tv_sec = static_cast<time_t>(sendLimitNs / 1'000'000'000);
+  limit.tv_usec = static_cast<suseconds_t>(sendLimitNs % 1'000'000'000 / 1000);
   setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   int ends[2] = {-1, -1};
   if (pipe(ends) == 0) {

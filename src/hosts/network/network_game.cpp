@@ -1,6 +1,7 @@
 #include "network/network_game.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
@@ -18,13 +19,11 @@ std::string TooLong() {
   return "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
 }
 
-std::string SilentFor() {
-  return std::to_string(kSilenceNs / 1'000'000'000) + " s";
-}
-
-// The reason a side gives when it hears nothing for too long.
-std::string NothingHeard() {
-  return "nothing heard for " + SilentFor();
+// A time as the lines name it: "15 s", "0.5 s".
+std::string Seconds(std::int64_t ns) {
+  std::ostringstream text;
+  text << static_cast<double>(ns) / 1e9 << " s";
+  return text.str();
 }
 
 std::string Lost(const std::string& who) {
@@ -53,8 +52,9 @@ std::string TailTooLongToSend(const std::string& tail) {
          " bytes long, too long to send to a guest";
 }
 
-NetworkGame::NetworkGame(Seat seat)
+NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits)
     : seat_(seat),
+      limits_(limits),
       self_(seat == Seat::Host ? "the host" : "the guest"),
       other_(seat == Seat::Host ? "the guest" : "the host") {}
 
@@ -68,7 +68,7 @@ bool NetworkGame::Send(const Message& message) {
 
 bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string& who,
                          const StopCheck& stop, std::string& error) {
-  const std::int64_t deadline = NetworkNow() + kSilenceNs;
+  const std::int64_t deadline = NetworkNow() + limits_.silenceNs;
   std::string line;
   const auto refuse = [&](const std::string& why, const std::string& shown) {
     Send(Line(Message::Kind::Close, why));
@@ -82,8 +82,8 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
         break;
       case Connection::Read::kTimedOut:
         if (NetworkNow() < deadline) continue;
-        Send(Line(Message::Kind::Close, NothingHeard()));
-        error = who + " said nothing for " + SilentFor();
+        Send(Line(Message::Kind::Close, "nothing heard for " + Seconds(limits_.silenceNs)));
+        error = who + " said nothing for " + Seconds(limits_.silenceNs);
         return false;
       case Connection::Read::kTooLong:
         return refuse(TooLong(), "");
@@ -119,7 +119,7 @@ bool NetworkGame::Host(Listener& listener, const std::string& code, const Series
   std::string peer;
   auto socket = listener.Accept(stop, peer, error);
   if (!socket) return false;
-  connection_ = std::make_unique<Connection>(std::move(*socket));
+  connection_ = std::make_unique<Connection>(std::move(*socket), limits_.silenceNs);
   const std::string who = "a player at " + peer;
   Message greeting;
   Message given;
@@ -150,7 +150,7 @@ bool NetworkGame::Join(const Endpoint& host, const std::string& code, const Stop
                        SeriesHeader& header, std::string& error) {
   auto socket = Connect(host, stop, error);
   if (!socket) return false;
-  connection_ = std::make_unique<Connection>(std::move(*socket));
+  connection_ = std::make_unique<Connection>(std::move(*socket), limits_.silenceNs);
   if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(Line(Message::Kind::Code, code))) {
     error = Lost(other_);
     return false;
@@ -176,11 +176,11 @@ void NetworkGame::ReadLoop() {
   std::string line;
   while (true) {
     const std::int64_t now = NetworkNow();
-    const std::int64_t pingDue = connection_->lastSent() + kKeepAliveNs;
-    const std::int64_t silentAt = lastHeard + kSilenceNs;
+    const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
+    const std::int64_t silentAt = lastHeard + limits_.silenceNs;
     if (now >= silentAt) {
-      Send(Line(Message::Kind::Close, NothingHeard()));
-      Fail("nothing heard from " + other_ + " for " + SilentFor());
+      Send(Line(Message::Kind::Close, "nothing heard for " + Seconds(limits_.silenceNs)));
+      Fail("nothing heard from " + other_ + " for " + Seconds(limits_.silenceNs));
       return;
     }
     if (now >= pingDue) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosting/command_line.h"
+#include "network/protocol.h"
 
 namespace moonbarr {
 
@@ -58,7 +59,8 @@ std::optional<Descriptor> Connect(const Endpoint& to, const StopCheck& stop, std
 // thread reads.
 class Connection {
  public:
-  explicit Connection(Descriptor socket);
+  // A send waits at most sendLimitNs for a peer that does not read.
+  explicit Connection(Descriptor socket, std::int64_t sendLimitNs = kSilenceNs);
 
   enum class Read { kLine, kClosed, kTooLong, kFailed, kTimedOut, kInterrupted };
   // The next line, without its line feed, waiting at most timeoutMs for it. A line longer

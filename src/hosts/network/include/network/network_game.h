@@ -5,6 +5,7 @@
 // falls silent or says something outside the protocol fails it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,13 +30,21 @@ struct SeriesHeader {
   std::string tail;
 };
 
+// The times a network game keeps to. The defaults are the game's; tests give shorter ones.
+struct NetworkLimits {
+  // A side that has sent nothing for this long sends a ping...
+  std::int64_t keepAliveNs = kKeepAliveNs;
+  // ...and one that has heard no whole line for this long takes the connection for lost.
+  std::int64_t silenceNs = kSilenceNs;
+};
+
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
 
 class NetworkGame final : public Partner {
  public:
   // Not yet connected: Host or Join connects it before the game begins.
-  explicit NetworkGame(Seat seat);
+  explicit NetworkGame(Seat seat, const NetworkLimits& limits = {});
   ~NetworkGame() override;
   NetworkGame(const NetworkGame&) = delete;
   NetworkGame& operator=(const NetworkGame&) = delete;
@@ -69,7 +78,7 @@ class NetworkGame final : public Partner {
   std::uint64_t bytesReceived() const { return connection_ ? connection_->bytesReceived() : 0; }
 
  private:
-  // Reads the next line of the greeting and header within kSilenceNs; it must be of the
+  // Reads the next line of the greeting and header within the silence limit; it must be of the
   // kind. Otherwise sets error (empty when stop said so) and, where the protocol is
   // broken, closes with the reason.
   bool Expect(Message::Kind kind, Message& message, const std::string& who, const StopCheck& stop,
@@ -91,6 +100,7 @@ class NetworkGame final : public Partner {
   KeyWait LastWait() const;
 
   const Seat seat_;
+  const NetworkLimits limits_;
   const std::string self_;  // "the host" or "the guest"
   const std::string other_;
   std::unique_ptr<Connection> connection_;

@@ -1,0 +1,140 @@
+// The network game in this process against a peer the test plays by hand, with the limits
+// of time made short where a test would otherwise wait them out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "machine/program_exit.h"
+#include "network/network_game.h"
+#include "network/protocol.h"
+#include "peer.h"
+
+namespace moonbarr {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::Eventually;
+using test::Peer;
+using test::UntilCeiling;
+
+constexpr const char* kCode = "ABCDEF";
+const SeriesHeader kHeader{1, CivilTime{1994, 3, 1, 9, 5, 0}, ""};
+
+// A game connected to a peer in the other seat: the greeting and the header are through.
+struct Connected {
+  std::unique_ptr<NetworkGame> game;
+  std::unique_ptr<Peer> peer;
+};
+
+Connected ConnectAs(Seat seat, const NetworkLimits& limits) {
+  Connected connected{std::make_unique<NetworkGame>(seat, limits), nullptr};
+  NetworkGame& game = *connected.game;
+  std::string error;
+  auto listener = Listener::Open({"127.0.0.1", 0}, error);
+  EXPECT_TRUE(listener) << error;
+  if (!listener) return connected;
+  std::string gameError;
+  bool joined = false;
+  if (seat == Seat::Host) {
+    std::thread hosting(
+        [&] { joined = game.Host(*listener, kCode, kHeader, UntilCeiling(), gameError); });
+    auto socket = Connect({"127.0.0.1", listener->port()}, UntilCeiling(), error);
+    EXPECT_TRUE(socket) << error;
+    if (socket) {
+      connected.peer = std::make_unique<Peer>(std::move(*socket));
+      connected.peer->Send(Greeting());
+      connected.peer->Send(std::string("code ") + kCode);
+      for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
+        const auto line = connected.peer->Next();
+        EXPECT_TRUE(line && line->starts_with(expected)) << expected;
+      }
+    }
+    hosting.join();
+  } else {
+    SeriesHeader header;
+    std::thread joining([&] {
+      joined = game.Join({"127.0.0.1", listener->port()}, kCode, UntilCeiling(), header, gameError);
+    });
+    std::string peerAddress;
+    auto socket = listener->Accept(UntilCeiling(), peerAddress, error);
+    EXPECT_TRUE(socket) << error;
+    if (socket) {
+      connected.peer = std::make_unique<Peer>(std::move(*socket));
+      EXPECT_EQ(connected.peer->Next(), Greeting());
+      EXPECT_EQ(connected.peer->Next(), std::string("code ") + kCode);
+      for (const std::string line :
+           {Greeting(), std::string("seed 1"), std::string("clock 1994-03-01T09:05:00"),
+            std::string("tail ")}) {
+        connected.peer->Send(line);
+      }
+    }
+    joining.join();
+  }
+  EXPECT_TRUE(joined) << gameError;
+  return connected;
+}
+
+// The line a failed game ends the program with; empty while it has not failed.
+std::string FailureOf(const NetworkGame& game) {
+  try {
+    game.Check();
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), kExitCannotRun);
+    return exit.what();
+  }
+  return "";
+}
+
+TEST(NetworkGame, APeerSilentForTheLimitFailsTheConnectionAndHearsWhy) {
+  struct Case {
+    Seat seat;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Seat::Host, "moonbarr: nothing heard from the guest for 2 s"},
+      {Seat::Guest, "moonbarr: nothing heard from the host for 2 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    NetworkLimits limits;
+    limits.keepAliveNs = 100'000'000;
+    limits.silenceNs = 2'000'000'000;
+    const auto start = Clock::now();
+    auto [game, peer] = ConnectAs(c.seat, limits);
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(Eventually([&] { return game->Failed(); }));
+    // Not before the limit; and a living side hears a ping every keep-alive meanwhile.
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(2));
+    game->Finish(kExitCannotRun);
+    const auto heard = peer->Rest();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "close nothing heard for 2 s");
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
+    EXPECT_EQ(FailureOf(*game), c.says);
+  }
+}
+
+TEST(NetworkGame, AHostWaitsForTheGreetingUpToTheSilenceLimit) {
+  NetworkLimits limits;
+  limits.silenceNs = 1'000'000'000;
+  NetworkGame game(Seat::Host, limits);
+  std::string error;
+  auto listener = Listener::Open({"127.0.0.1", 0}, error);
+  ASSERT_TRUE(listener) << error;
+  bool joined = true;
+  std::thread hosting(
+      [&] { joined = game.Host(*listener, kCode, kHeader, UntilCeiling(), error); });
+  std::string peerError;
+  auto socket = Connect({"127.0.0.1", listener->port()}, UntilCeiling(), peerError);
+  ASSERT_TRUE(socket) << peerError;
+  Peer silent(std::move(*socket));
+  EXPECT_EQ(silent.Next(), "close nothing heard for 1 s");
+  hosting.join();
+  EXPECT_FALSE(joined);
+  EXPECT_EQ(error, "a player at 127.0.0.1 said nothing for 1 s");
+}
+
+}  // namespace
+}  // namespace moonbarr
