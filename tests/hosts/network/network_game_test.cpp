@@ -64,9 +64,8 @@ Connected ConnectAs(Seat seat, const NetworkLimits& limits) {
       connected.peer = std::make_unique<Peer>(std::move(*socket));
       EXPECT_EQ(connected.peer->Next(), Greeting());
       EXPECT_EQ(connected.peer->Next(), std::string("code ") + kCode);
-      for (const std::string line :
-           {Greeting(), std::string("seed 1"), std::string("clock 1994-03-01T09:05:00"),
-            std::string("tail ")}) {
+      connected.peer->Send(Greeting());
+      for (const char* line : {"seed 1", "clock 1994-03-01T09:05:00", "tail "}) {
         connected.peer->Send(line);
       }
     }
