@@ -274,9 +274,25 @@ Connection::Read Connection::ReadLine(std::string& line, int timeoutMs) {
 }
 
 bool Connection::Send(std::string_view line) {
-  const std::string text = std::string(line) + "\n";
   std::lock_guard lock(sending_);
-  if (socket_.get() < 0) return false;
+  return SendLocked(line);
+}
+
+bool Connection::SendLast(std::string_view line) {
+  std::lock_guard lock(sending_);
+  const bool sent = SendLocked(line);
+  ended_ = true;
+  return sent;
+}
+
+void Connection::EndSending() {
+  std::lock_guard lock(sending_);
+  ended_ = true;
+}
+
+bool Connection::SendLocked(std::string_view line) {
+  if (ended_ || socket_.get() < 0) return false;
+  const std::string text = std::string(line) + "\n";
   std::size_t sent = 0;
   while (sent < text.size()) {
     const ssize_t count = send(socket_.get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);

@@ -66,12 +66,16 @@ bool NetworkGame::Send(const Message& message) {
   return connection_ && connection_->Send(FormatMessage(message));
 }
 
+void NetworkGame::SendClose(const std::string& reason) {
+  if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Close, reason)));
+}
+
 bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string& who,
                          const StopCheck& stop, std::string& error) {
   const std::int64_t deadline = NetworkNow() + limits_.silenceNs;
   std::string line;
   const auto refuse = [&](const std::string& why, const std::string& shown) {
-    Send(Line(Message::Kind::Close, why));
+    SendClose(why);
     error = who + " sent " + why + shown;
     return false;
   };
@@ -82,7 +86,7 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
         break;
       case Connection::Read::kTimedOut:
         if (NetworkNow() < deadline) continue;
-        Send(Line(Message::Kind::Close, "nothing heard for " + Seconds(limits_.silenceNs)));
+        SendClose("nothing heard for " + Seconds(limits_.silenceNs));
         error = who + " said nothing for " + Seconds(limits_.silenceNs);
         return false;
       case Connection::Read::kTooLong:
@@ -109,7 +113,7 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
 bool NetworkGame::SameGreeting(const Message& greeting, const std::string& who,
                                std::string& error) {
   if (greeting.text == Greeting()) return true;
-  Send(Line(Message::Kind::Close, self_ + " speaks " + Greeting()));
+  SendClose(self_ + " speaks " + Greeting());
   error = who + " speaks " + Quoted(greeting.text, kQuotedPiece) + ", this game " + Greeting();
   return false;
 }
@@ -129,7 +133,7 @@ bool NetworkGame::Host(Listener& listener, const std::string& code, const Series
   }
   if (!Expect(Message::Kind::Code, given, who, stop, error)) return false;
   if (!CodesMatch(given.text, code)) {
-    Send(Line(Message::Kind::Close, "wrong code"));
+    SendClose("wrong code");
     error = who + " gave a wrong code";
     return false;
   }
@@ -179,8 +183,8 @@ void NetworkGame::ReadLoop() {
     const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
     const std::int64_t silentAt = lastHeard + limits_.silenceNs;
     if (now >= silentAt) {
-      Send(Line(Message::Kind::Close, "nothing heard for " + Seconds(limits_.silenceNs)));
-      Fail("nothing heard from " + other_ + " for " + Seconds(limits_.silenceNs));
+      Fail("nothing heard from " + other_ + " for " + Seconds(limits_.silenceNs),
+           "nothing heard for " + Seconds(limits_.silenceNs));
       return;
     }
     if (now >= pingDue) {
@@ -248,15 +252,20 @@ bool NetworkGame::Handle(const std::string& line) {
 }
 
 void NetworkGame::Refuse(const std::string& why, const std::string& shown) {
-  Send(Line(Message::Kind::Close, why));
-  Fail(other_ + " sent " + why + shown);
+  Fail(other_ + " sent " + why + shown, why);
 }
 
-void NetworkGame::Fail(const std::string& line) {
+void NetworkGame::Fail(const std::string& line, const std::string& reason) {
   {
     std::lock_guard lock(mutex_);
     if (failure_) return;
     failure_ = "moonbarr: " + line;
+  }
+  // The failure is set before the close goes, and no line of the game's thread follows it.
+  if (reason.empty()) {
+    connection_->EndSending();
+  } else {
+    SendClose(reason);
   }
   Wake();
 }
@@ -327,11 +336,11 @@ void NetworkGame::KeyTaken(KeyPress key) {
 void NetworkGame::Finish(int status) {
   if (!Failed()) {
     if (status == kExitNormal && LastWait() == KeyWait::FarewellKey) {
-      Send(Line(Message::Kind::Bye));
+      if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Bye)));
     } else {
-      Send(Line(Message::Kind::Close, status == kExitNormal       ? self_ + " left the game"
-                                      : status == kExitKeysUsedUp ? self_ + " has used up its keys"
-                                                                  : self_ + " stopped"));
+      SendClose(status == kExitNormal       ? self_ + " left the game"
+                : status == kExitKeysUsedUp ? self_ + " has used up its keys"
+                                            : self_ + " stopped");
     }
   }
   Close();

@@ -135,5 +135,37 @@ TEST(NetworkGame, AHostWaitsForTheGreetingUpToTheSilenceLimit) {
   EXPECT_EQ(error, "a player at 127.0.0.1 said nothing for 1 s");
 }
 
+TEST(NetworkGame, NoLineFollowsTheCloseItSendsWhenThePeerBreaksTheProtocol) {
+  // The game's thread sends keys as fast as it can while the reader refuses the peer's line;
+  // a line after the close would be read by the peer as the protocol broken once more.
+  for (const Seat seat : {Seat::Host, Seat::Guest}) {
+    for (int round = 0; round < 50; ++round) {
+      SCOPED_TRACE(seat == Seat::Host ? "host" : "guest");
+      auto [game, peer] = ConnectAs(seat, {});
+      ASSERT_TRUE(peer);
+      std::thread sending([&game = *game, seat] {
+        while (!game.Failed()) {
+          if (seat == Seat::Host) {
+            game.KeyTaken(KeyPress{'5', 0});
+          } else {
+            game.Press(KeyPress{'5', 0});
+          }
+        }
+      });
+      peer->Send("hello there");
+      sending.join();
+      std::vector<std::string> heard;
+      std::thread reading([&peer = *peer, &heard] {
+        heard = peer.Rest();
+        peer.Close();
+      });
+      game->Finish(kExitCannotRun);
+      reading.join();
+      ASSERT_FALSE(heard.empty());
+      ASSERT_EQ(heard.back(), "close a line that is not in the protocol") << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace moonbarr

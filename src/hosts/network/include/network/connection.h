@@ -66,8 +66,14 @@ class Connection {
   // The next line, without its line feed, waiting at most timeoutMs for it. A line longer
   // than kMaxLineBytes is kTooLong; Interrupt ends the wait with kInterrupted.
   Read ReadLine(std::string& line, int timeoutMs);
-  // Sends the line and its line feed; false when the connection is broken.
+  // Sends the line and its line feed; false when the connection is broken or its last line
+  // has gone.
   bool Send(std::string_view line);
+  // Sends the line as the last: no line goes out after it. False, and nothing sent, when the
+  // last line has gone already.
+  bool SendLast(std::string_view line);
+  // No more lines go out.
+  void EndSending();
   // Ends a wait in ReadLine, from another thread, now or at its next start.
   void Interrupt();
   // No more lines go out; the other side reads the end of the stream. Then what the other
@@ -81,11 +87,14 @@ class Connection {
   std::uint64_t bytesReceived() const { return bytesReceived_; }
 
  private:
+  bool SendLocked(std::string_view line);
+
   Descriptor socket_;
   Descriptor wakeRead_;
   Descriptor wakeWrite_;
   std::string buffer_;  // read and not yet a whole line
   std::mutex sending_;
+  bool ended_ = false;  // under sending_: the last line has gone
   std::atomic<std::int64_t> lastSent_;
   std::atomic<std::uint64_t> bytesSent_{0};
   std::atomic<std::uint64_t> bytesReceived_{0};

@@ -86,9 +86,13 @@ class NetworkGame final : public Partner {
   // Whether the other side greets as this one does; if not, closes and says so.
   bool SameGreeting(const Message& greeting, const std::string& who, std::string& error);
   bool Send(const Message& message);
-  // Closes for the reason, sent first, and fails with what the other side did.
+  // Sends the close with its reason as the connection's last line.
+  void SendClose(const std::string& reason);
+  // Fails for what the other side did, and closes with the reason.
   void Refuse(const std::string& why, const std::string& did);
-  void Fail(const std::string& line);
+  // Fails with the line, then closes with the reason when one is given; either way no line
+  // goes out after.
+  void Fail(const std::string& line, const std::string& reason = {});
   // Tells the host that a key has come or the connection failed.
   void Wake();
   void ReadLoop();
