@@ -86,8 +86,13 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
         break;
       case Connection::Read::kTimedOut:
         if (NetworkNow() < deadline) continue;
-        SendClose("nothing heard for " + Seconds(limits_.silenceNs));
-        error = who + " said nothing for " + Seconds(limits_.silenceNs);
+        if (connection_->midLine()) {
+          SendClose("no whole line in " + Seconds(limits_.silenceNs));
+          error = who + " sent no whole line in " + Seconds(limits_.silenceNs);
+        } else {
+          SendClose("nothing heard for " + Seconds(limits_.silenceNs));
+          error = who + " said nothing for " + Seconds(limits_.silenceNs);
+        }
         return false;
       case Connection::Read::kTooLong:
         return refuse(TooLong(), "");
@@ -183,8 +188,12 @@ void NetworkGame::ReadLoop() {
     const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
     const std::int64_t silentAt = lastHeard + limits_.silenceNs;
     if (now >= silentAt) {
-      Fail("nothing heard from " + other_ + " for " + Seconds(limits_.silenceNs),
-           "nothing heard for " + Seconds(limits_.silenceNs));
+      const std::string limit = Seconds(limits_.silenceNs);
+      if (connection_->midLine()) {
+        Fail("no whole line from " + other_ + " in " + limit, "no whole line in " + limit);
+      } else {
+        Fail("nothing heard from " + other_ + " for " + limit, "nothing heard for " + limit);
+      }
       return;
     }
     if (now >= pingDue) {

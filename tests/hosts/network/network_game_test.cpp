@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "machine/program_exit.h"
@@ -86,14 +88,41 @@ std::string FailureOf(const NetworkGame& game) {
   return "";
 }
 
-TEST(NetworkGame, APeerSilentForTheLimitFailsTheConnectionAndHearsWhy) {
+// Sends a byte of a line that never ends every tenth of a second while it lives.
+class Dripping {
+ public:
+  explicit Dripping(Peer& peer)
+      : thread_([this, &peer] {
+          while (!stop_ && peer.SendBytes("x")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+        }) {}
+  ~Dripping() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST(NetworkGame, APeerWithoutAWholeLineForTheLimitFailsTheConnectionAndHearsWhy) {
   struct Case {
     Seat seat;
+    bool drips;  // the peer sends a byte a tenth of a second, never a line feed
     const char* says;
+    const char* hears;
   };
   const Case cases[] = {
-      {Seat::Host, "moonbarr: nothing heard from the guest for 2 s"},
-      {Seat::Guest, "moonbarr: nothing heard from the host for 2 s"},
+      {Seat::Host, false, "moonbarr: nothing heard from the guest for 2 s",
+       "close nothing heard for 2 s"},
+      {Seat::Guest, false, "moonbarr: nothing heard from the host for 2 s",
+       "close nothing heard for 2 s"},
+      {Seat::Host, true, "moonbarr: no whole line from the guest in 2 s",
+       "close no whole line in 2 s"},
+      {Seat::Guest, true, "moonbarr: no whole line from the host in 2 s",
+       "close no whole line in 2 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -103,36 +132,46 @@ TEST(NetworkGame, APeerSilentForTheLimitFailsTheConnectionAndHearsWhy) {
     const auto start = Clock::now();
     auto [game, peer] = ConnectAs(c.seat, limits);
     ASSERT_TRUE(peer);
-    ASSERT_TRUE(Eventually([&] { return game->Failed(); }));
+    {
+      std::optional<Dripping> dripping;
+      if (c.drips) dripping.emplace(*peer);
+      ASSERT_TRUE(Eventually([&] { return game->Failed(); }));
+    }
     // Not before the limit; and a living side hears a ping every keep-alive meanwhile.
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(2));
     game->Finish(kExitCannotRun);
     const auto heard = peer->Rest();
     ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.back(), "close nothing heard for 2 s");
+    EXPECT_EQ(heard.back(), c.hears);
     EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
     EXPECT_EQ(FailureOf(*game), c.says);
   }
 }
 
 TEST(NetworkGame, AHostWaitsForTheGreetingUpToTheSilenceLimit) {
-  NetworkLimits limits;
-  limits.silenceNs = 1'000'000'000;
-  NetworkGame game(Seat::Host, limits);
-  std::string error;
-  auto listener = Listener::Open({"127.0.0.1", 0}, error);
-  ASSERT_TRUE(listener) << error;
-  bool joined = true;
-  std::thread hosting(
-      [&] { joined = game.Host(*listener, kCode, kHeader, UntilCeiling(), error); });
-  std::string peerError;
-  auto socket = Connect({"127.0.0.1", listener->port()}, UntilCeiling(), peerError);
-  ASSERT_TRUE(socket) << peerError;
-  Peer silent(std::move(*socket));
-  EXPECT_EQ(silent.Next(), "close nothing heard for 1 s");
-  hosting.join();
-  EXPECT_FALSE(joined);
-  EXPECT_EQ(error, "a player at 127.0.0.1 said nothing for 1 s");
+  for (const bool drips : {false, true}) {
+    SCOPED_TRACE(drips ? "dripping" : "silent");
+    NetworkLimits limits;
+    limits.silenceNs = 1'000'000'000;
+    NetworkGame game(Seat::Host, limits);
+    std::string error;
+    auto listener = Listener::Open({"127.0.0.1", 0}, error);
+    ASSERT_TRUE(listener) << error;
+    bool joined = true;
+    std::thread hosting(
+        [&] { joined = game.Host(*listener, kCode, kHeader, UntilCeiling(), error); });
+    std::string peerError;
+    auto socket = Connect({"127.0.0.1", listener->port()}, UntilCeiling(), peerError);
+    ASSERT_TRUE(socket) << peerError;
+    Peer caller(std::move(*socket));
+    std::optional<Dripping> dripping;
+    if (drips) dripping.emplace(caller);
+    EXPECT_EQ(caller.Next(), drips ? "close no whole line in 1 s" : "close nothing heard for 1 s");
+    hosting.join();
+    EXPECT_FALSE(joined);
+    EXPECT_EQ(error, drips ? "a player at 127.0.0.1 sent no whole line in 1 s"
+                           : "a player at 127.0.0.1 said nothing for 1 s");
+  }
 }
 
 TEST(NetworkGame, NoLineFollowsTheCloseItSendsWhenThePeerBreaksTheProtocol) {

@@ -2,6 +2,8 @@
 // uses, and the ceiling on every wait of the network tests.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -37,8 +39,14 @@ inline StopCheck UntilCeiling() {
 
 class Peer {
  public:
-  explicit Peer(Descriptor socket) : connection_(std::make_unique<Connection>(std::move(socket))) {}
+  explicit Peer(Descriptor socket)
+      : socket_(socket.get()), connection_(std::make_unique<Connection>(std::move(socket))) {}
   bool Send(const std::string& line) { return connection_->Send(line); }
+  // Bytes as they are, no line feed added.
+  bool SendBytes(const std::string& bytes) {
+    return send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
   // The next line, or nothing when the connection ends (or the ceiling passes).
   std::optional<std::string> Next(int timeoutMs = kCeilingMs) {
     std::string line;
@@ -57,6 +65,7 @@ class Peer {
   void Close() { connection_.reset(); }
 
  private:
+  int socket_;  // the connection's
   std::unique_ptr<Connection> connection_;
 };
 

@@ -82,6 +82,8 @@ class Connection {
   // lose the last line sent to it.
   void Close(int timeoutMs);
 
+  // Whether bytes of a line have come that is not yet whole. The reading thread's.
+  bool midLine() const { return !buffer_.empty(); }
   std::int64_t lastSent() const { return lastSent_; }
   std::uint64_t bytesSent() const { return bytesSent_; }
   std::uint64_t bytesReceived() const { return bytesReceived_; }
