@@ -235,15 +235,27 @@ bool NetworkGame::Handle(const std::string& line) {
     case Message::Kind::Ping:
       return true;
     case Message::Kind::Keys:
-    case Message::Kind::Press:
+    case Message::Kind::Press: {
       // Keys come from the host, presses from the guest.
       if ((message->kind == Message::Kind::Keys) != (seat_ == Seat::Guest)) break;
+      bool flood = false;
       {
         std::lock_guard lock(mutex_);
-        keys_.push_back(message->key);
+        // While the host's game waits at a wait the guest does not answer, the guest's
+        // game cannot be past it: the press was typed for a wait that is over.
+        if (seat_ == Seat::Host && atWait_ && !SeatAnswers(Seat::Guest, wait_)) return true;
+        flood = keys_.size() >= limits_.keysWaiting;
+        if (!flood) keys_.push_back(message->key);
+      }
+      if (flood) {
+        Refuse(
+            "a flood of keys: more than " + std::to_string(limits_.keysWaiting) + " not yet taken",
+            "");
+        return false;
       }
       Wake();
       return true;
+    }
     case Message::Kind::Bye: {
       std::lock_guard lock(mutex_);
       otherDone_ = true;
@@ -302,7 +314,8 @@ bool NetworkGame::Failed() const {
 void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
   Check();
   std::lock_guard lock(mutex_);
-  wait_ = wait.kind;
+  wait_ = wait;
+  atWait_ = true;
   // Keys the guest typed for a wait that is over count no more, as keys typed before a
   // wait never do.
   if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait)) keys_.clear();
@@ -310,7 +323,7 @@ void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
 
 KeyWait NetworkGame::LastWait() const {
   std::lock_guard lock(mutex_);
-  return wait_;
+  return wait_.kind;
 }
 
 void NetworkGame::Press(KeyPress key) {
@@ -335,8 +348,17 @@ std::optional<KeyPress> NetworkGame::Take() {
   return key;
 }
 
+std::size_t NetworkGame::keysWaiting() const {
+  std::lock_guard lock(mutex_);
+  return keys_.size();
+}
+
 void NetworkGame::KeyTaken(KeyPress key) {
-  if (seat_ != Seat::Host || LastWait() == KeyWait::FarewellKey) return;
+  {
+    std::lock_guard lock(mutex_);
+    atWait_ = false;
+    if (seat_ != Seat::Host || wait_.kind == KeyWait::FarewellKey) return;
+  }
   Message keys = Line(Message::Kind::Keys);
   keys.key = key;
   if (!Send(keys)) Fail(Lost(other_));

@@ -206,5 +206,86 @@ TEST(NetworkGame, NoLineFollowsTheCloseItSendsWhenThePeerBreaksTheProtocol) {
   }
 }
 
+KeyWaitInfo Aiming(int player) {
+  KeyWaitInfo wait;
+  wait.kind = KeyWait::Aiming;
+  wait.player = player;
+  return wait;
+}
+
+// The keys a game can take once the peer has said bye after its lines: every one that came
+// and was kept.
+std::size_t KeysKept(NetworkGame& game) {
+  std::size_t kept = 0;
+  EXPECT_TRUE(Eventually([&] {
+    try {
+      while (game.Take()) ++kept;
+    } catch (const ProgramExit&) {
+      return true;  // the peer has left, and no key waits
+    }
+    return false;
+  }));
+  return kept;
+}
+
+TEST(NetworkGame, APressForAWaitThatIsNotTheGuestsIsDroppedAsItArrives) {
+  // A hundred thousand presses while the host's game waits for its own player's key.
+  auto [game, peer] = ConnectAs(Seat::Host, {});
+  ASSERT_TRUE(peer);
+  game->KeyWaitBegins(Aiming(1));
+  for (int i = 0; i < 100'000; ++i) ASSERT_TRUE(peer->Send("press left"));
+  peer->Send("bye");
+  EXPECT_EQ(KeysKept(*game), 0U);
+  EXPECT_FALSE(game->Failed());
+}
+
+TEST(NetworkGame, APressThatComesBetweenTwoWaitsIsKeptForTheGuestsWait) {
+  // The guest's game can reach its wait before the host's does: the host's last key has
+  // been taken, and the host's game has yet to draw what it did.
+  auto [game, peer] = ConnectAs(Seat::Host, {});
+  ASSERT_TRUE(peer);
+  std::atomic<int> wakes = 0;
+  game->SetWake([&wakes] { ++wakes; });
+  game->KeyWaitBegins(Aiming(1));
+  game->KeyTaken(KeyPress{'\r', 0});
+  peer->Send("press left");
+  ASSERT_TRUE(Eventually([&] { return wakes > 0; }));
+  game->KeyWaitBegins(Aiming(2));
+  EXPECT_TRUE(game->Take().has_value());
+  game->SetWake({});
+}
+
+TEST(NetworkGame, AFloodOfKeysTheGameDoesNotTakeClosesTheConnection) {
+  // Keys at a wait they may answer, but that the game does not take: no more than the bound
+  // are kept, and the next closes the connection.
+  struct Case {
+    Seat seat;
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Seat::Host, "press left",
+       "moonbarr: the guest sent a flood of keys: more than 1024 not yet taken"},
+      {Seat::Guest, "keys left",
+       "moonbarr: the host sent a flood of keys: more than 1024 not yet taken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    auto [game, peer] = ConnectAs(c.seat, {});
+    ASSERT_TRUE(peer);
+    game->KeyWaitBegins(Aiming(2));
+    for (int i = 0; i < 5000 && peer->Send(c.line); ++i) {
+    }
+    peer->Send("bye");
+    ASSERT_TRUE(Eventually([&] { return game->Failed(); }));
+    EXPECT_LE(game->keysWaiting(), 1024U);
+    EXPECT_EQ(FailureOf(*game), c.says);
+    game->Finish(kExitCannotRun);
+    const auto heard = peer->Rest();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "close a flood of keys: more than 1024 not yet taken");
+  }
+}
+
 }  // namespace
 }  // namespace moonbarr

@@ -36,6 +36,10 @@ struct NetworkLimits {
   std::int64_t keepAliveNs = kKeepAliveNs;
   // ...and one that has heard no whole line for this long takes the connection for lost.
   std::int64_t silenceNs = kSilenceNs;
+  // Keys come over and not yet taken, on either side: one more is a flood, which closes the
+  // connection. The guest's own presses come only at its own waits, and the host's game
+  // waits at each of them, so the host's keys run ahead by a turn's at most.
+  std::size_t keysWaiting = 1024;
 };
 
 // Why a command tail cannot be sent in a line, or an empty string.
@@ -73,6 +77,9 @@ class NetworkGame final : public Partner {
   // before it, why it leaves. Then the connection closes.
   void Finish(int status);
 
+  // Keys come over and not yet taken: at most the limit's.
+  std::size_t keysWaiting() const;
+
   // What crossed the connection, each way.
   std::uint64_t bytesSent() const { return connection_ ? connection_->bytesSent() : 0; }
   std::uint64_t bytesReceived() const { return connection_ ? connection_->bytesReceived() : 0; }
@@ -100,7 +107,7 @@ class NetworkGame final : public Partner {
   bool Handle(const std::string& line);
   // Stops the reader and closes the connection, once.
   void Close();
-  // The key wait the game was at last.
+  // The kind of key wait the game was at last.
   KeyWait LastWait() const;
 
   const Seat seat_;
@@ -115,7 +122,8 @@ class NetworkGame final : public Partner {
   bool otherDone_ = false;              // the other side said bye
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
-  KeyWait wait_ = KeyWait::None;
+  KeyWaitInfo wait_;     // the key wait the game was at last
+  bool atWait_ = false;  // and still is: its key has not been taken
 
   std::mutex wakeMutex_;
   std::function<void()> wake_;
