@@ -43,6 +43,218 @@ int SliceMs(std::int64_t deadline) {
       std::clamp<std::int64_t>((deadline - NetworkNow() + 999'999) / 1'000'000, 0, 100));
 }
 
+// The reason a side closes with when no whole line came within the limit.
+std::string Unheard(const Connection& connection, std::int64_t limitNs) {
+  return (connection.midLine() ? "no whole line in " : "nothing heard for ") + Seconds(limitNs);
+}
+
+// Players connected to a waiting host at once and not yet let in; one more turns away the
+// one that has waited longest without giving a code.
+constexpr std::size_t kMostCallers = 8;
+// Players turned away while the host waits that its person is told of; wrong codes are told
+// of all.
+constexpr int kMostNotes = 10;
+
+// The players that have connected to a waiting host, heard all at once: the first to greet
+// in this protocol and behaviour and give the right code is let in. A connection that closes
+// or stays silent before that ends nothing; one that breaks the protocol is turned away with
+// the reason, and wrong codes are looked at ever more slowly, a few in all.
+class Lobby {
+ public:
+  Lobby(Listener& listener, const std::string& code, const NetworkLimits& limits, const Note& note)
+      : listener_(listener), code_(code), limits_(limits), note_(note) {}
+  // The connection of the player let in, and who it is; nothing when stop says so (error
+  // empty), when the last wrong code has come or the system fails (error says why).
+  std::unique_ptr<Connection> Wait(const StopCheck& stop, std::string& who, std::string& error);
+
+ private:
+  enum class Stage { kGreeting, kCode, kCodeGiven, kLeaving, kGone };
+  struct Caller {
+    std::unique_ptr<Connection> connection;
+    std::string who;
+    Stage stage = Stage::kGreeting;
+    std::int64_t since = 0;  // when it connected, sent its last line, or was turned away
+    std::string code;        // given, and not yet looked at
+    std::uint64_t turn = 0;  // the order in which codes came
+  };
+
+  bool TakeNewcomers(std::string& error);
+  void Hear(Caller& caller);
+  // Sends the reason as the caller's last line and ends its stream; the note, if any, goes
+  // to the host's person.
+  void TurnAway(Caller& caller, const std::string& reason, const std::string& note = {});
+  // Every caller still waiting, as the host stops waiting.
+  void TurnAwayAll(const std::string& reason);
+  void Tell(const std::string& line);
+  std::size_t Count(bool leaving) const;
+
+  Listener& listener_;
+  const std::string& code_;
+  const NetworkLimits& limits_;
+  const moonbarr::Note& note_;
+  std::vector<Caller> callers_;
+  int wrongCodes_ = 0;
+  std::int64_t nextCodeAt_ = 0;  // no code is looked at before
+  std::uint64_t codesGiven_ = 0;
+  int notes_ = 0;
+};
+
+std::unique_ptr<Connection> Lobby::Wait(const StopCheck& stop, std::string& who,
+                                        std::string& error) {
+  while (!stop()) {
+    if (!TakeNewcomers(error)) return nullptr;
+    const std::int64_t now = NetworkNow();
+    for (Caller& caller : callers_) {
+      if (caller.stage != Stage::kCodeGiven) Hear(caller);
+      const bool waited = caller.stage == Stage::kGreeting || caller.stage == Stage::kCode;
+      if (waited && now - caller.since >= limits_.silenceNs) {
+        TurnAway(caller, Unheard(*caller.connection, limits_.silenceNs));
+      }
+      if (caller.stage == Stage::kLeaving && now - caller.since >= kLingerMs * 1'000'000LL) {
+        caller.stage = Stage::kGone;
+      }
+    }
+    std::erase_if(callers_, [](const Caller& caller) { return caller.stage == Stage::kGone; });
+
+    // The codes, one at a time in the order they came, no sooner than the pause after the
+    // last wrong one.
+    Caller* first = nullptr;
+    for (Caller& caller : callers_) {
+      if (caller.stage == Stage::kCodeGiven && (!first || caller.turn < first->turn)) {
+        first = &caller;
+      }
+    }
+    if (first && now >= nextCodeAt_) {
+      if (CodesMatch(first->code, code_)) {
+        auto connection = std::move(first->connection);
+        who = first->who;
+        TurnAwayAll("the host already has a player");
+        return connection;
+      }
+      ++wrongCodes_;
+      const std::string count =
+          " (" + std::to_string(wrongCodes_) + " of " + std::to_string(limits_.wrongCodes) + ")";
+      TurnAway(*first, "wrong code");
+      if (wrongCodes_ >= limits_.wrongCodes) {
+        error = first->who + " gave a wrong code" + count + "; the host takes no more";
+        TurnAwayAll("too many wrong codes");
+        return nullptr;
+      }
+      note_(first->who + " gave a wrong code" + count);
+      nextCodeAt_ = now + (limits_.wrongCodePauseNs << (wrongCodes_ - 1));
+      continue;
+    }
+    std::vector<const Connection*> heard;
+    for (const Caller& caller : callers_) {
+      if (caller.stage != Stage::kCodeGiven) heard.push_back(caller.connection.get());
+    }
+    AwaitAny(listener_, heard, first ? SliceMs(nextCodeAt_) : SliceMs(now + 100'000'000));
+  }
+  return nullptr;
+}
+
+bool Lobby::TakeNewcomers(std::string& error) {
+  while (true) {
+    std::string peer;
+    auto socket = listener_.Take(0, peer, error);
+    if (!socket) return error.empty();
+    Caller newcomer;
+    newcomer.connection = std::make_unique<Connection>(std::move(*socket), limits_.silenceNs);
+    newcomer.who = "a player at " + peer;
+    newcomer.since = NetworkNow();
+    if (Count(false) >= kMostCallers) {
+      // The one that has waited longest for its greeting or code, else the newcomer.
+      Caller* longest = nullptr;
+      for (Caller& caller : callers_) {
+        const bool waiting = caller.stage == Stage::kGreeting || caller.stage == Stage::kCode;
+        if (waiting && (!longest || caller.since < longest->since)) longest = &caller;
+      }
+      TurnAway(longest ? *longest : newcomer, "too many players are connecting");
+    }
+    if (Count(true) >= kMostCallers) {
+      // The first of those still lingering after their close goes at once.
+      for (Caller& caller : callers_) {
+        if (caller.stage == Stage::kLeaving) {
+          caller.stage = Stage::kGone;
+          break;
+        }
+      }
+    }
+    callers_.push_back(std::move(newcomer));
+  }
+}
+
+std::size_t Lobby::Count(bool leaving) const {
+  return static_cast<std::size_t>(
+      std::count_if(callers_.begin(), callers_.end(), [&](const Caller& caller) {
+        return (caller.stage == Stage::kLeaving) == leaving && caller.stage != Stage::kGone;
+      }));
+}
+
+void Lobby::Hear(Caller& caller) {
+  std::string line;
+  while (caller.stage != Stage::kGone && caller.stage != Stage::kCodeGiven) {
+    const auto read = caller.connection->ReadLine(line, 0);
+    if (read == Connection::Read::kTimedOut) return;
+    if (caller.stage == Stage::kLeaving) {
+      // What a player turned away still sends is dropped until it closes.
+      if (read != Connection::Read::kLine) caller.stage = Stage::kGone;
+      continue;
+    }
+    if (read == Connection::Read::kTooLong) {
+      TurnAway(caller, TooLong(), caller.who + " sent " + TooLong());
+      continue;
+    }
+    if (read != Connection::Read::kLine) {
+      caller.stage = Stage::kGone;  // gone without a word: a probe of the port
+      continue;
+    }
+    caller.since = NetworkNow();
+    std::string why;
+    const auto message = ParseMessage(line, why);
+    if (!message) {
+      TurnAway(caller, why, caller.who + " sent " + why + ": " + Quoted(line, kQuotedPiece));
+    } else if (message->kind == Message::Kind::Close) {
+      caller.stage = Stage::kGone;
+    } else if (caller.stage == Stage::kGreeting && message->kind == Message::Kind::Greeting) {
+      if (message->text == Greeting()) {
+        caller.stage = Stage::kCode;
+      } else {
+        TurnAway(caller, "the host speaks " + Greeting(),
+                 caller.who + " speaks " + Quoted(message->text, kQuotedPiece) + ", this game " +
+                     Greeting());
+      }
+    } else if (caller.stage == Stage::kCode && message->kind == Message::Kind::Code) {
+      caller.stage = Stage::kCodeGiven;
+      caller.code = message->text;
+      caller.turn = ++codesGiven_;
+    } else {
+      TurnAway(caller, kNotInProtocol,
+               caller.who + " sent " + kNotInProtocol + ": " + Quoted(line, kQuotedPiece));
+    }
+  }
+}
+
+void Lobby::TurnAway(Caller& caller, const std::string& reason, const std::string& note) {
+  caller.connection->SendLast(FormatMessage(Line(Message::Kind::Close, reason)));
+  caller.connection->EndStream();
+  caller.stage = Stage::kLeaving;
+  caller.since = NetworkNow();
+  if (!note.empty()) Tell(note);
+}
+
+void Lobby::TurnAwayAll(const std::string& reason) {
+  for (Caller& caller : callers_) {
+    if (caller.connection && caller.stage != Stage::kLeaving) TurnAway(caller, reason);
+  }
+}
+
+void Lobby::Tell(const std::string& line) {
+  if (notes_ < kMostNotes) note_(line);
+  if (notes_ == kMostNotes) note_("more players were turned away; they are not named");
+  ++notes_;
+}
+
 }  // namespace
 
 std::string TailTooLongToSend(const std::string& tail) {
@@ -86,13 +298,9 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
         break;
       case Connection::Read::kTimedOut:
         if (NetworkNow() < deadline) continue;
-        if (connection_->midLine()) {
-          SendClose("no whole line in " + Seconds(limits_.silenceNs));
-          error = who + " sent no whole line in " + Seconds(limits_.silenceNs);
-        } else {
-          SendClose("nothing heard for " + Seconds(limits_.silenceNs));
-          error = who + " said nothing for " + Seconds(limits_.silenceNs);
-        }
+        error = who + (connection_->midLine() ? " sent no whole line in " : " said nothing for ") +
+                Seconds(limits_.silenceNs);
+        SendClose(Unheard(*connection_, limits_.silenceNs));
         return false;
       case Connection::Read::kTooLong:
         return refuse(TooLong(), "");
@@ -123,25 +331,11 @@ bool NetworkGame::SameGreeting(const Message& greeting, const std::string& who,
   return false;
 }
 
-bool NetworkGame::Host(Listener& listener, const std::string& code, const SeriesHeader& header,
-                       const StopCheck& stop, std::string& error) {
-  std::string peer;
-  auto socket = listener.Accept(stop, peer, error);
-  if (!socket) return false;
-  connection_ = std::make_unique<Connection>(std::move(*socket), limits_.silenceNs);
-  const std::string who = "a player at " + peer;
-  Message greeting;
-  Message given;
-  if (!Expect(Message::Kind::Greeting, greeting, who, stop, error) ||
-      !SameGreeting(greeting, who, error)) {
-    return false;
-  }
-  if (!Expect(Message::Kind::Code, given, who, stop, error)) return false;
-  if (!CodesMatch(given.text, code)) {
-    SendClose("wrong code");
-    error = who + " gave a wrong code";
-    return false;
-  }
+bool NetworkGame::Host(Listener listener, const std::string& code, const SeriesHeader& header,
+                       const StopCheck& stop, const Note& note, std::string& error) {
+  std::string who;
+  connection_ = Lobby(listener, code, limits_, note).Wait(stop, who, error);
+  if (!connection_) return false;
   Message seed = Line(Message::Kind::Seed);
   seed.seed = header.seed;
   Message clock = Line(Message::Kind::Clock);
@@ -151,8 +345,20 @@ bool NetworkGame::Host(Listener& listener, const std::string& code, const Series
     error = Lost(who);
     return false;
   }
+  listener_ = std::move(listener);
   reader_ = std::thread([this] { ReadLoop(); });
+  doorman_ = std::thread([this] { TurnAwayOthers(); });
   return true;
+}
+
+void NetworkGame::TurnAwayOthers() {
+  std::string peer;
+  std::string error;
+  while (auto socket = listener_->Accept([this] { return closing_.load(); }, peer, error)) {
+    Connection other(std::move(*socket), limits_.silenceNs);
+    other.SendLast(FormatMessage(Line(Message::Kind::Close, "the host already has a player")));
+    other.Close(kLingerMs);
+  }
 }
 
 bool NetworkGame::Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
@@ -188,12 +394,10 @@ void NetworkGame::ReadLoop() {
     const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
     const std::int64_t silentAt = lastHeard + limits_.silenceNs;
     if (now >= silentAt) {
-      const std::string limit = Seconds(limits_.silenceNs);
-      if (connection_->midLine()) {
-        Fail("no whole line from " + other_ + " in " + limit, "no whole line in " + limit);
-      } else {
-        Fail("nothing heard from " + other_ + " for " + limit, "nothing heard for " + limit);
-      }
+      Fail((connection_->midLine() ? "no whole line from " + other_ + " in "
+                                   : "nothing heard from " + other_ + " for ") +
+               Seconds(limits_.silenceNs),
+           Unheard(*connection_, limits_.silenceNs));
       return;
     }
     if (now >= pingDue) {
@@ -383,8 +587,10 @@ void NetworkGame::Close() {
     if (closed_ || !connection_) return;
     closed_ = true;
   }
+  closing_ = true;
   connection_->Interrupt();
   if (reader_.joinable()) reader_.join();
+  if (doorman_.joinable()) doorman_.join();
   connection_->Close(kLingerMs);
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "machine/program_exit.h"
 #include "network/network_game.h"
@@ -24,6 +26,62 @@ using test::UntilCeiling;
 constexpr const char* kCode = "ABCDEF";
 const SeriesHeader kHeader{1, CivilTime{1994, 3, 1, 9, 5, 0}, ""};
 
+// A game hosting on the loopback address in a thread of its own, which players join.
+class Hosting {
+ public:
+  explicit Hosting(NetworkGame& game) {
+    std::string error;
+    auto listener = Listener::Open({"127.0.0.1", 0}, error);
+    EXPECT_TRUE(listener) << error;
+    if (!listener) return;
+    port_ = listener->port();
+    thread_ = std::thread([this, &game, listener = std::move(*listener)]() mutable {
+      const auto note = [this](const std::string& line) {
+        std::lock_guard lock(mutex_);
+        notes_.push_back(line);
+      };
+      joined_ = game.Host(std::move(listener), kCode, kHeader, UntilCeiling(), note, error_);
+    });
+  }
+  ~Hosting() { Wait(); }
+
+  // A player connected to the host.
+  std::unique_ptr<Peer> Call() const {
+    std::string error;
+    auto socket = Connect({"127.0.0.1", port_}, UntilCeiling(), error);
+    EXPECT_TRUE(socket) << error;
+    return socket ? std::make_unique<Peer>(std::move(*socket)) : nullptr;
+  }
+  // Whether the host let a guest in; if not, error says why.
+  bool Wait() {
+    if (thread_.joinable()) thread_.join();
+    return joined_;
+  }
+  const std::string& error() const { return error_; }
+  std::vector<std::string> notes() {
+    std::lock_guard lock(mutex_);
+    return notes_;
+  }
+
+ private:
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+  bool joined_ = false;
+  std::string error_;
+  std::mutex mutex_;
+  std::vector<std::string> notes_;
+};
+
+// Joins as the guest does, and reads the header.
+void JoinAsGuest(Peer& peer) {
+  peer.Send(Greeting());
+  peer.Send(std::string("code ") + kCode);
+  for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
+    const auto line = peer.Next();
+    EXPECT_TRUE(line && line->starts_with(expected)) << expected;
+  }
+}
+
 // A game connected to a peer in the other seat: the greeting and the header are through.
 struct Connected {
   std::unique_ptr<NetworkGame> game;
@@ -33,47 +91,37 @@ struct Connected {
 Connected ConnectAs(Seat seat, const NetworkLimits& limits) {
   Connected connected{std::make_unique<NetworkGame>(seat, limits), nullptr};
   NetworkGame& game = *connected.game;
+  if (seat == Seat::Host) {
+    Hosting hosting(game);
+    connected.peer = hosting.Call();
+    if (connected.peer) JoinAsGuest(*connected.peer);
+    EXPECT_TRUE(hosting.Wait()) << hosting.error();
+    return connected;
+  }
   std::string error;
   auto listener = Listener::Open({"127.0.0.1", 0}, error);
   EXPECT_TRUE(listener) << error;
   if (!listener) return connected;
-  std::string gameError;
+  SeriesHeader header;
   bool joined = false;
-  if (seat == Seat::Host) {
-    std::thread hosting(
-        [&] { joined = game.Host(*listener, kCode, kHeader, UntilCeiling(), gameError); });
-    auto socket = Connect({"127.0.0.1", listener->port()}, UntilCeiling(), error);
-    EXPECT_TRUE(socket) << error;
-    if (socket) {
-      connected.peer = std::make_unique<Peer>(std::move(*socket));
-      connected.peer->Send(Greeting());
-      connected.peer->Send(std::string("code ") + kCode);
-      for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
-        const auto line = connected.peer->Next();
-        EXPECT_TRUE(line && line->starts_with(expected)) << expected;
-      }
+  std::thread joining([&] {
+    joined = game.Join({"127.0.0.1", listener->port()}, kCode, UntilCeiling(), header, error);
+  });
+  std::string peerAddress;
+  std::string peerError;
+  auto socket = listener->Accept(UntilCeiling(), peerAddress, peerError);
+  EXPECT_TRUE(socket) << peerError;
+  if (socket) {
+    connected.peer = std::make_unique<Peer>(std::move(*socket));
+    EXPECT_EQ(connected.peer->Next(), Greeting());
+    EXPECT_EQ(connected.peer->Next(), std::string("code ") + kCode);
+    connected.peer->Send(Greeting());
+    for (const char* line : {"seed 1", "clock 1994-03-01T09:05:00", "tail "}) {
+      connected.peer->Send(line);
     }
-    hosting.join();
-  } else {
-    SeriesHeader header;
-    std::thread joining([&] {
-      joined = game.Join({"127.0.0.1", listener->port()}, kCode, UntilCeiling(), header, gameError);
-    });
-    std::string peerAddress;
-    auto socket = listener->Accept(UntilCeiling(), peerAddress, error);
-    EXPECT_TRUE(socket) << error;
-    if (socket) {
-      connected.peer = std::make_unique<Peer>(std::move(*socket));
-      EXPECT_EQ(connected.peer->Next(), Greeting());
-      EXPECT_EQ(connected.peer->Next(), std::string("code ") + kCode);
-      connected.peer->Send(Greeting());
-      for (const char* line : {"seed 1", "clock 1994-03-01T09:05:00", "tail "}) {
-        connected.peer->Send(line);
-      }
-    }
-    joining.join();
   }
-  EXPECT_TRUE(joined) << gameError;
+  joining.join();
+  EXPECT_TRUE(joined) << error;
   return connected;
 }
 
@@ -148,30 +196,142 @@ TEST(NetworkGame, APeerWithoutAWholeLineForTheLimitFailsTheConnectionAndHearsWhy
   }
 }
 
-TEST(NetworkGame, AHostWaitsForTheGreetingUpToTheSilenceLimit) {
+TEST(NetworkGame, AWaitingHostTurnsAwayACallerWithoutAWholeLineAndWaitsOn) {
   for (const bool drips : {false, true}) {
     SCOPED_TRACE(drips ? "dripping" : "silent");
     NetworkLimits limits;
     limits.silenceNs = 1'000'000'000;
     NetworkGame game(Seat::Host, limits);
-    std::string error;
-    auto listener = Listener::Open({"127.0.0.1", 0}, error);
-    ASSERT_TRUE(listener) << error;
-    bool joined = true;
-    std::thread hosting(
-        [&] { joined = game.Host(*listener, kCode, kHeader, UntilCeiling(), error); });
-    std::string peerError;
-    auto socket = Connect({"127.0.0.1", listener->port()}, UntilCeiling(), peerError);
-    ASSERT_TRUE(socket) << peerError;
-    Peer caller(std::move(*socket));
-    std::optional<Dripping> dripping;
-    if (drips) dripping.emplace(caller);
-    EXPECT_EQ(caller.Next(), drips ? "close no whole line in 1 s" : "close nothing heard for 1 s");
-    hosting.join();
-    EXPECT_FALSE(joined);
-    EXPECT_EQ(error, drips ? "a player at 127.0.0.1 sent no whole line in 1 s"
-                           : "a player at 127.0.0.1 said nothing for 1 s");
+    Hosting hosting(game);
+    auto caller = hosting.Call();
+    ASSERT_TRUE(caller);
+    {
+      std::optional<Dripping> dripping;
+      if (drips) dripping.emplace(*caller);
+      EXPECT_EQ(caller->Next(),
+                drips ? "close no whole line in 1 s" : "close nothing heard for 1 s");
+    }
+    auto guest = hosting.Call();
+    ASSERT_TRUE(guest);
+    JoinAsGuest(*guest);
+    EXPECT_TRUE(hosting.Wait()) << hosting.error();
+    EXPECT_EQ(hosting.notes(), std::vector<std::string>{});
   }
+}
+
+TEST(NetworkGame, WrongCodesAreLookedAtEverMoreSlowlyAndTheLastEndsTheHost) {
+  // Five callers give wrong codes at once, then a sixth the right one: the pause after each
+  // wrong code doubles, and the fifth ends the host, however many try side by side.
+  NetworkLimits limits;
+  limits.wrongCodePauseNs = 100'000'000;
+  NetworkGame game(Seat::Host, limits);
+  const auto start = Clock::now();
+  Hosting hosting(game);
+  std::vector<std::unique_ptr<Peer>> callers;
+  for (int i = 0; i < 6; ++i) {
+    callers.push_back(hosting.Call());
+    ASSERT_TRUE(callers.back());
+    callers.back()->Send(Greeting());
+    callers.back()->Send(i < 5 ? "code ZZZZZZ" : std::string("code ") + kCode);
+  }
+  std::vector<Clock::duration> answered(6);
+  std::vector<std::optional<std::string>> heard(6);
+  std::vector<std::thread> reading;
+  for (int i = 0; i < 6; ++i) {
+    reading.emplace_back([&, i] {
+      heard[i] = callers[i]->Next();
+      answered[i] = Clock::now() - start;
+    });
+  }
+  for (std::thread& thread : reading) thread.join();
+  EXPECT_FALSE(hosting.Wait());
+  EXPECT_EQ(hosting.error(),
+            "a player at 127.0.0.1 gave a wrong code (5 of 5); the host takes no more");
+  EXPECT_EQ(hosting.notes(), (std::vector<std::string>{
+                                 "a player at 127.0.0.1 gave a wrong code (1 of 5)",
+                                 "a player at 127.0.0.1 gave a wrong code (2 of 5)",
+                                 "a player at 127.0.0.1 gave a wrong code (3 of 5)",
+                                 "a player at 127.0.0.1 gave a wrong code (4 of 5)",
+                             }));
+  std::sort(answered.begin(), answered.begin() + 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(heard[i], "close wrong code");
+    // The k-th answer comes no sooner than the pauses after the wrong codes before it.
+    EXPECT_GE(answered[i], std::chrono::milliseconds(100 * ((1 << i) - 1))) << i;
+  }
+  // The right code came too late: the host had stopped taking codes.
+  EXPECT_EQ(heard[5], "close too many wrong codes");
+}
+
+TEST(NetworkGame, AWaitingHostLetsInTheRightCodeAfterAWrongOneWithTheSameCode) {
+  NetworkLimits limits;
+  limits.wrongCodePauseNs = 100'000'000;
+  NetworkGame game(Seat::Host, limits);
+  const auto start = Clock::now();
+  Hosting hosting(game);
+  auto typo = hosting.Call();
+  ASSERT_TRUE(typo);
+  typo->Send(Greeting());
+  typo->Send("code ABCDEX");
+  EXPECT_EQ(typo->Next(), "close wrong code");
+  auto guest = hosting.Call();
+  ASSERT_TRUE(guest);
+  JoinAsGuest(*guest);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_TRUE(hosting.Wait()) << hosting.error();
+  EXPECT_EQ(hosting.notes(),
+            std::vector<std::string>{"a player at 127.0.0.1 gave a wrong code (1 of 5)"});
+}
+
+TEST(NetworkGame, AWaitingHostHearsAFewCallersAtOnceAndNamesAFewTurnedAway) {
+  // Twelve callers that break the protocol are named ten and then all at once; eight silent
+  // ones fill the room, and each newcomer turns away the one that waited longest.
+  NetworkGame game(Seat::Host);
+  Hosting hosting(game);
+  for (int i = 0; i < 12; ++i) {
+    auto caller = hosting.Call();
+    ASSERT_TRUE(caller);
+    caller->Send("GET / HTTP/1.1");
+    EXPECT_EQ(caller->Next(), "close a line that is not in the protocol");
+  }
+  std::vector<std::unique_ptr<Peer>> silent;
+  for (int i = 0; i < 8; ++i) {
+    silent.push_back(hosting.Call());
+    ASSERT_TRUE(silent.back());
+  }
+  // The host takes connections in the order they came.
+  auto newcomer = hosting.Call();
+  ASSERT_TRUE(newcomer);
+  EXPECT_EQ(silent[0]->Next(), "close too many players are connecting");
+  auto guest = hosting.Call();
+  ASSERT_TRUE(guest);
+  JoinAsGuest(*guest);
+  EXPECT_TRUE(hosting.Wait()) << hosting.error();
+  EXPECT_EQ(silent[1]->Next(), "close too many players are connecting");
+  for (std::size_t i = 2; i < silent.size(); ++i) {
+    EXPECT_EQ(silent[i]->Next(), "close the host already has a player") << i;
+  }
+  EXPECT_EQ(newcomer->Next(), "close the host already has a player");
+  auto notes = hosting.notes();
+  ASSERT_EQ(notes.size(), 11U);
+  EXPECT_EQ(notes[0],
+            "a player at 127.0.0.1 sent a line that is not in the protocol: 'GET / HTTP/1.1'");
+  EXPECT_EQ(notes[10], "more players were turned away; they are not named");
+}
+
+TEST(NetworkGame, WhileTheSeriesLastsAnotherPlayerHearsThatTheHostHasOne) {
+  NetworkGame game(Seat::Host);
+  Hosting hosting(game);
+  auto guest = hosting.Call();
+  ASSERT_TRUE(guest);
+  JoinAsGuest(*guest);
+  ASSERT_TRUE(hosting.Wait()) << hosting.error();
+  for (int i = 0; i < 3; ++i) {
+    auto other = hosting.Call();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Rest(), std::vector<std::string>{"close the host already has a player"});
+  }
+  EXPECT_FALSE(game.Failed());
 }
 
 TEST(NetworkGame, NoLineFollowsTheCloseItSendsWhenThePeerBreaksTheProtocol) {

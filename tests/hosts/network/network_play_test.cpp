@@ -75,16 +75,137 @@ TEST_F(NetworkPlay, TwoProgramsPlayATenGameSeriesInLockstep) {
   EXPECT_TRUE(test::FilesIn(In("replay")) == pictures);
 }
 
-TEST_F(NetworkPlay, AWrongCodeEndsBothPrograms) {
+// A short series: the host shoots, the guest ends the series with Esc, each its farewell.
+const std::vector<std::string> kShortHost = {"--seed", "1", "--keys", "5 enter space"};
+const std::vector<std::string> kShortGuest = {"--keys", "esc space"};
+
+std::vector<std::string> Args(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(NetworkPlay, AFriendsWrongCodeEndsItsProgramAndTheHostWaitsOnWithTheSameCode) {
   // On every address: the guest's IPv4 connection reaches the host, which names it as such.
-  Program host({"--host", "0", "--keys", "5"}, In("host.err"));
+  Program host(Args({"--host", "0"}, kShortHost), In("host.err"));
   const auto [port, code] = host.PortAndCode();
   const std::string wrong = code == "AAAAAA" ? "BBBBBB" : "AAAAAA";
-  Program guest({"--join", "127.0.0.1:" + std::to_string(port), "--code", wrong}, In("guest.err"));
-  EXPECT_EQ(guest.Wait(), 1);
-  EXPECT_EQ(guest.Errors(), "moonbarr: the host closed the connection: 'wrong code'\n");
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  Program typo({"--join", at, "--code", wrong}, In("typo.err"));
+  EXPECT_EQ(typo.Wait(), 1);
+  EXPECT_EQ(typo.Errors(), "moonbarr: the host closed the connection: 'wrong code'\n");
+  Program guest(Args({"--join", at, "--code", code}, kShortGuest), In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_EQ(host.Errors(), "moonbarr: a player at 127.0.0.1 gave a wrong code (1 of 5)\n");
+}
+
+// What connects to a waiting host before the guest: what it does (and reads back at once),
+// every line it hears in all, and the host's note of it.
+struct Probe {
+  const char* name;
+  std::function<std::vector<std::string>(Peer&, const std::string& code)> act;
+  std::vector<std::string> hears;
+  const char* note = "";
+};
+
+std::vector<std::string> Says(Peer& peer, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) peer.Send(line);
+  const auto answer = peer.Next();
+  return answer ? std::vector<std::string>{*answer} : std::vector<std::string>{};
+}
+
+const std::string kOverlong(300, 'x');
+
+const Probe kProbes[] = {
+    {"ClosesBeforeItsGreeting",
+     [](Peer& peer, const std::string&) {
+       peer.Close();
+       return std::vector<std::string>{};
+     },
+     {}},
+    {"StaysSilent",
+     [](Peer&, const std::string&) { return std::vector<std::string>{}; },
+     {"close the host already has a player"}},
+    {"GreetsAndStaysSilent",
+     [](Peer& peer, const std::string&) {
+       peer.Send(Greeting());
+       return std::vector<std::string>{};
+     },
+     {"close the host already has a player"}},
+    {"GreetsAndCloses",
+     [](Peer& peer, const std::string&) {
+       peer.Send(Greeting());
+       peer.Close();
+       return std::vector<std::string>{};
+     },
+     {}},
+    {"SpeaksAnotherProtocol",
+     [](Peer& peer, const std::string&) { return Says(peer, {"GET / HTTP/1.1"}); },
+     {"close a line that is not in the protocol"},
+     "moonbarr: a player at 127.0.0.1 sent a line that is not in the protocol: 'GET / HTTP/1.1'"},
+    {"SpeaksAnotherVersion",
+     [](Peer& peer, const std::string& code) {
+       return Says(peer, {"moonbarr-net 2 behaviour 1", "code " + code});
+     },
+     {"close the host speaks moonbarr-net 1 behaviour 1"},
+     "moonbarr: a player at 127.0.0.1 speaks 'moonbarr-net 2 behaviour 1', this game "
+     "moonbarr-net 1 behaviour 1"},
+    {"SendsAnOverlongLine",
+     [](Peer& peer, const std::string&) { return Says(peer, {kOverlong}); },
+     {"close a line longer than 256 bytes"},
+     "moonbarr: a player at 127.0.0.1 sent a line longer than 256 bytes"},
+    {"GivesAWrongCode",
+     [](Peer& peer, const std::string& code) {
+       return Says(peer, {Greeting(), code == "AAAAAA" ? "code BBBBBB" : "code AAAAAA"});
+     },
+     {"close wrong code"},
+     "moonbarr: a player at 127.0.0.1 gave a wrong code (1 of 5)"},
+};
+
+void PrintTo(const Probe& probe, std::ostream* out) {
+  *out << probe.name;
+}
+
+class WaitingHost : public test::FolderTest, public ::testing::WithParamInterface<Probe> {};
+
+TEST_P(WaitingHost, IsNotEndedByAProbeAndLetsTheGuestIn) {
+  const Probe& probe = GetParam();
+  Program host(Args({"--host", "127.0.0.1:0"}, kShortHost), In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  std::string error;
+  auto socket = Connect({"127.0.0.1", port}, UntilCeiling(), error);
+  ASSERT_TRUE(socket) << error;
+  Peer peer(std::move(*socket));
+  auto heard = probe.act(peer, code);
+  Program guest(Args({"--join", "127.0.0.1:" + std::to_string(port), "--code", code}, kShortGuest),
+                In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
+  EXPECT_EQ(host.Wait(), 0);
+  for (const std::string& line : peer.Rest()) heard.push_back(line);
+  EXPECT_EQ(heard, probe.hears);
+  EXPECT_EQ(host.Errors(), *probe.note ? std::string(probe.note) + "\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, WaitingHost, ::testing::ValuesIn(kProbes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetworkPlay, ASecondGuestHearsThatTheHostHasAPlayer) {
+  Program host(Args({"--host", "127.0.0.1:0"}, kShortHost), In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  std::string error;
+  auto socket = Connect({"127.0.0.1", port}, UntilCeiling(), error);
+  ASSERT_TRUE(socket) << error;
+  Peer first(std::move(*socket));
+  first.Send(Greeting());
+  first.Send("code " + code);
+  ASSERT_EQ(first.Next(), Greeting());
+  Program second({"--join", "127.0.0.1:" + std::to_string(port), "--code", code}, In("second.err"));
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_EQ(second.Errors(),
+            "moonbarr: the host closed the connection: 'the host already has a player'\n");
+  first.Close();
   EXPECT_EQ(host.Wait(), 1);
-  EXPECT_EQ(host.Errors(), "moonbarr: a player at 127.0.0.1 gave a wrong code\n");
+  EXPECT_EQ(host.Errors(), "moonbarr: the connection to the guest was lost\n");
 }
 
 TEST_F(NetworkPlay, OverIPv6APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
@@ -110,7 +231,7 @@ TEST_F(NetworkPlay, OverIPv6APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
 struct Fault {
   const char* name;
   Seat program;          // where the real program sits; the peer takes the other seat
-  const char* greeting;  // the peer's greeting: nullptr the right one, "" none at all
+  const char* greeting;  // the peer host's greeting: nullptr the right one
   // What the peer does once the header is through (or at once when its greeting is wrong).
   std::function<void(Peer&, Program&)> act;
   const char* says;  // the program's one line on standard error
@@ -121,13 +242,7 @@ struct Fault {
 
 void Nothing(Peer&, Program&) {}
 
-const std::string kOverlong(300, 'x');
-
 const Fault kFaults[] = {
-    {"WrongVersion", Seat::Host, "moonbarr-net 2 behaviour 1", Nothing,
-     "moonbarr: a player at 127.0.0.1 speaks 'moonbarr-net 2 behaviour 1', this game "
-     "moonbarr-net 1 behaviour 1",
-     kExitCannotRun, "close the host speaks moonbarr-net 1 behaviour 1"},
     {"WrongBehaviour", Seat::Guest, "moonbarr-net 1 behaviour 2", Nothing,
      "moonbarr: the host speaks 'moonbarr-net 1 behaviour 2', this game moonbarr-net 1 "
      "behaviour 1",
@@ -145,9 +260,6 @@ const Fault kFaults[] = {
      "close a token that names no key"},
     {"AnOverlongLine", Seat::Guest, nullptr, [](Peer& peer, Program&) { peer.Send(kOverlong); },
      "moonbarr: the host sent a line longer than 256 bytes", kExitCannotRun,
-     "close a line longer than 256 bytes"},
-    {"AnOverlongGreeting", Seat::Host, kOverlong.c_str(), Nothing,
-     "moonbarr: a player at 127.0.0.1 sent a line longer than 256 bytes", kExitCannotRun,
      "close a line longer than 256 bytes"},
     {"TheGuestClosesMidGame", Seat::Host, nullptr,
      [](Peer& peer, Program&) {
@@ -205,15 +317,11 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
     auto socket = Connect({"127.0.0.1", port}, UntilCeiling(), error);
     ASSERT_TRUE(socket) << error;
     peer.emplace(std::move(*socket));
-    if (!fault.greeting || *fault.greeting) {
-      peer->Send(fault.greeting ? fault.greeting : Greeting());
-      peer->Send("code " + code);
-    }
-    if (!fault.greeting) {
-      for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
-        const auto line = peer->Next();
-        ASSERT_TRUE(line && line->starts_with(expected)) << expected;
-      }
+    peer->Send(Greeting());
+    peer->Send("code " + code);
+    for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
+      const auto line = peer->Next();
+      ASSERT_TRUE(line && line->starts_with(expected)) << expected;
     }
   } else {
     auto listener = Listener::Open({"127.0.0.1", 0}, error);
@@ -249,7 +357,7 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
     EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
   }
   // The record is whole up to the last key taken and plays the same pictures again.
-  if (fault.program == Seat::Host && fault.greeting == nullptr) {
+  if (fault.program == Seat::Host) {
     Program replay({"--replay", In("record.txt"), "--snapshots", In("replay")}, In("r.txt"));
     EXPECT_EQ(replay.Wait(), kExitKeysUsedUp);
     const auto pictures = test::FilesIn(In("host"));

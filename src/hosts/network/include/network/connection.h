@@ -34,6 +34,8 @@ class Descriptor {
   int fd_ = -1;
 };
 
+class Connection;
+
 // The socket a host listens on: every address of the machine (IPv6 and IPv4 at once where
 // the system allows) or the one an endpoint names.
 class Listener {
@@ -45,8 +47,14 @@ class Listener {
   // Waits for a connection until stop says so (then returns nothing, error empty) or the
   // system fails (error says). peer is the caller's numeric address.
   std::optional<Descriptor> Accept(const StopCheck& stop, std::string& peer, std::string& error);
+  // A connection waiting to be taken, waiting at most timeoutMs for one; nothing when none
+  // came (error empty) or the system fails (error says).
+  std::optional<Descriptor> Take(int timeoutMs, std::string& peer, std::string& error);
 
  private:
+  friend void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from,
+                       int timeoutMs);
+
   Descriptor socket_;
   std::uint16_t port_ = 0;
 };
@@ -74,6 +82,8 @@ class Connection {
   bool SendLast(std::string_view line);
   // No more lines go out.
   void EndSending();
+  // No more lines go out, and the other side reads the end of the stream.
+  void EndStream();
   // Ends a wait in ReadLine, from another thread, now or at its next start.
   void Interrupt();
   // No more lines go out; the other side reads the end of the stream. Then what the other
@@ -89,6 +99,8 @@ class Connection {
   std::uint64_t bytesReceived() const { return bytesReceived_; }
 
  private:
+  friend void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from,
+                       int timeoutMs);
   bool SendLocked(std::string_view line);
 
   Descriptor socket_;
@@ -101,6 +113,10 @@ class Connection {
   std::atomic<std::uint64_t> bytesSent_{0};
   std::atomic<std::uint64_t> bytesReceived_{0};
 };
+
+// Waits at most timeoutMs until the listener has a connection to take or one of the
+// connections has something to read: bytes, or the end of its stream.
+void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from, int timeoutMs);
 
 // The monotonic clock the connection's waits are measured on, in nanoseconds.
 std::int64_t NetworkNow();

@@ -5,6 +5,7 @@
 // falls silent or says something outside the protocol fails it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,7 +41,14 @@ struct NetworkLimits {
   // connection. The guest's own presses come only at its own waits, and the host's game
   // waits at each of them, so the host's keys run ahead by a turn's at most.
   std::size_t keysWaiting = 1024;
+  // Wrong codes a waiting host takes: the last of them ends it. After each, the next code is
+  // looked at no sooner than this pause, doubled for each wrong code before: 1, 2, 4, 8 s.
+  int wrongCodes = 5;
+  std::int64_t wrongCodePauseNs = 1'000'000'000;
 };
+
+// A line about a player turned away while the host waits, for its person to read.
+using Note = std::function<void(const std::string& line)>;
 
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
@@ -53,11 +61,14 @@ class NetworkGame final : public Partner {
   NetworkGame(const NetworkGame&) = delete;
   NetworkGame& operator=(const NetworkGame&) = delete;
 
-  // The host: waits for one guest, which must greet in this protocol and behaviour and give
-  // the code, and sends it the header. Returns false when stop says so (error empty) or
-  // when the one guest does not join (error says why, in one line).
-  bool Host(Listener& listener, const std::string& code, const SeriesHeader& header,
-            const StopCheck& stop, std::string& error);
+  // The host: waits on every player that connects until one greets in this protocol and
+  // behaviour and gives the code, and sends it the header; the others are turned away, those
+  // that broke the protocol or gave a wrong code with a note. While the series lasts, the
+  // listener turns away every other player that connects. Returns false when stop says so
+  // (error empty) or when no guest can join (error says why, in one line): the last wrong
+  // code, or a system's failure.
+  bool Host(Listener listener, const std::string& code, const SeriesHeader& header,
+            const StopCheck& stop, const Note& note, std::string& error);
   // The guest: connects, greets, gives the code and reads the header.
   bool Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
             SeriesHeader& header, std::string& error);
@@ -103,6 +114,9 @@ class NetworkGame final : public Partner {
   // Tells the host that a key has come or the connection failed.
   void Wake();
   void ReadLoop();
+  // The host's other thread while the series lasts: tells each player that connects that the
+  // host already has one.
+  void TurnAwayOthers();
   // Takes one line of the game; false when no more lines are to be read.
   bool Handle(const std::string& line);
   // Stops the reader and closes the connection, once.
@@ -116,6 +130,9 @@ class NetworkGame final : public Partner {
   const std::string other_;
   std::unique_ptr<Connection> connection_;
   std::thread reader_;
+  std::optional<Listener> listener_;  // the host's, while the series lasts
+  std::thread doorman_;
+  std::atomic<bool> closing_ = false;
 
   mutable std::mutex mutex_;
   std::deque<KeyPress> keys_;           // come over, not yet taken
