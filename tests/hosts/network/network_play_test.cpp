@@ -284,6 +284,7 @@ const Fault kFaults[] = {
        while (const auto line = peer.Next()) {
          if (*line == "keys enter") break;
        }
+       // Most likely at the guest's wait by then; the end is the same if not.
        std::this_thread::sleep_for(std::chrono::milliseconds(300));
        program.Signal(SIGTERM);
      },
