@@ -1,7 +1,9 @@
 #include "network/network_game.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
@@ -61,7 +63,8 @@ constexpr int kMostNotes = 10;
 // the reason, and wrong codes are looked at ever more slowly, a few in all.
 class Lobby {
  public:
-  Lobby(Listener& listener, const std::string& code, const NetworkLimits& limits, const Note& note)
+  Lobby(Listener& listener, const std::string& code, const NetworkLimits& limits,
+        const WaitingNote& note)
       : listener_(listener), code_(code), limits_(limits), note_(note) {}
   // The connection of the player let in, and who it is; nothing when stop says so (error
   // empty), when the last wrong code has come or the system fails (error says why).
@@ -91,7 +94,7 @@ class Lobby {
   Listener& listener_;
   const std::string& code_;
   const NetworkLimits& limits_;
-  const moonbarr::Note& note_;
+  const WaitingNote& note_;
   std::vector<Caller> callers_;
   int wrongCodes_ = 0;
   std::int64_t nextCodeAt_ = 0;  // no code is looked at before
@@ -332,7 +335,7 @@ bool NetworkGame::SameGreeting(const Message& greeting, const std::string& who,
 }
 
 bool NetworkGame::Host(Listener listener, const std::string& code, const SeriesHeader& header,
-                       const StopCheck& stop, const Note& note, std::string& error) {
+                       const StopCheck& stop, const WaitingNote& note, std::string& error) {
   std::string who;
   connection_ = Lobby(listener, code, limits_, note).Wait(stop, who, error);
   if (!connection_) return false;

@@ -31,7 +31,8 @@ struct SeriesHeader {
   std::string tail;
 };
 
-// The times a network game keeps to. The defaults are the game's; tests give shorter ones.
+// The bounds a network game keeps to, in time and in number. The defaults are the game's;
+// tests give shorter times.
 struct NetworkLimits {
   // A side that has sent nothing for this long sends a ping...
   std::int64_t keepAliveNs = kKeepAliveNs;
@@ -48,7 +49,7 @@ struct NetworkLimits {
 };
 
 // A line about a player turned away while the host waits, for its person to read.
-using Note = std::function<void(const std::string& line)>;
+using WaitingNote = std::function<void(const std::string& line)>;
 
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
@@ -68,7 +69,7 @@ class NetworkGame final : public Partner {
   // (error empty) or when no guest can join (error says why, in one line): the last wrong
   // code, or a system's failure.
   bool Host(Listener listener, const std::string& code, const SeriesHeader& header,
-            const StopCheck& stop, const Note& note, std::string& error);
+            const StopCheck& stop, const WaitingNote& note, std::string& error);
   // The guest: connects, greets, gives the code and reads the header.
   bool Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
             SeriesHeader& header, std::string& error);
