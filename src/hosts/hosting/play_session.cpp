@@ -17,14 +17,16 @@ constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-PlaySession::PlaySession(HostEffects& effects, SessionClock& clock, Settings settings,
-                         std::uint32_t seed, KeyFeeder feeder)
+PlaySession::PlaySession(HostEffects& effects, SessionClock& clock, PadBoard& pads,
+                         Settings settings, std::uint32_t seed, KeyFeeder feeder)
     : effects_(effects),
       clock_(clock),
       seed_(seed),
       settings_(std::move(settings)),
-      feeder_(std::move(feeder)) {
+      feeder_(std::move(feeder)),
+      pads_(pads) {
   realKeys_ = feeder_.Done();
+  padCount_ = pads_.count();
   if (Partner* partner = feeder_.partner()) partner->SetWake([this] { clock_.Wake(); });
 }
 
@@ -70,7 +72,7 @@ bool PlaySession::KeyboardEmpty() const {
   return !keyboard_ || keyboard_->Empty();
 }
 
-void PlaySession::WaitForKey(const KeyWaitInfo& wait) {
+void PlaySession::WaitForKey(const KeyWaitInfo& wait, std::int64_t began) {
   {
     std::lock_guard lock(mutex_);
     wait_ = wait;
@@ -80,12 +82,12 @@ void PlaySession::WaitForKey(const KeyWaitInfo& wait) {
     std::lock_guard lock(mutex_);
     turn_ = TurnTitle(partner->seat(), wait);
   }
-  while (!AnswerKeyWait(wait)) {
+  // A wait answered anew (an opponent chosen meanwhile) begins again.
+  for (std::int64_t from = began; !AnswerKeyWait(wait, from); from = clock_.Now()) {
   }
 }
 
-bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait) {
-  const std::int64_t began = clock_.Now();
+bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
   std::optional<KeyFeeder::Key> key;
   bool comesOver = false;
   {
@@ -256,9 +258,10 @@ void PlaySession::PadPress(int slot, PadControl control) {
     case PadAction::Kind::kSlower:
     case PadAction::Kind::kFaster: {
       std::lock_guard lock(mutex_);
-      settings_.speed = SteppedSpeed(settings_.speed, action.kind);
+      settings_.speed = speed = SteppedSpeed(settings_.speed, action.kind);
     }
       Keep(Setting::kSpeed);
+      effects_.ShowNote(SpeedNote(speed));
       UpdateStatus();
       break;
   }

@@ -74,7 +74,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
         video({options.scale, options.scale ? std::nullopt : options.settings.windowSize,
                options.settings.fullscreen, options.settings.integerScale}),
         snapshots(options.snapshotDir, options.screenshotPath),
-        session(*this, *this, options.settings, options.seed, std::move(options.keys)) {}
+        session(*this, *this, pads, options.settings, options.seed, std::move(options.keys)) {}
 
   SdlOptions options;
   const bool networked;
@@ -85,6 +85,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   Input input;
   Audio audio;
   Gamepads gamepads;
+  PadBoard pads;
 
   // Shared by the game's thread and the main thread, under the mutex.
   std::mutex mutex;
@@ -258,7 +259,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
 
   // Main thread: returns false when the program is to end.
   bool HandleEvent(const SDL_Event& event) {
-    if (gamepads.Handle(event, SteadyNow(), session.pads(), padEvents)) {
+    if (gamepads.Handle(event, SteadyNow(), pads, padEvents)) {
       TellPads();
       return !quitAsked;
     }
@@ -367,7 +368,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     const std::int64_t now = impl.SteadyNow();
     std::int64_t wakeAt = pending ? impl.lastPresent + impl.video.frameNs()
                                   : now + std::int64_t{kIdleWaitMs} * 1'000'000;
-    if (const auto repeat = impl.session.pads().NextRepeat()) wakeAt = std::min(wakeAt, *repeat);
+    if (const auto repeat = impl.pads.NextRepeat()) wakeAt = std::min(wakeAt, *repeat);
     if (impl.noteUntil > now) wakeAt = std::min(wakeAt, impl.noteUntil);
     int timeoutMs =
         static_cast<int>((std::max<std::int64_t>(0, wakeAt - now) + 999'999) / 1'000'000);
@@ -379,7 +380,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.input.Wait(timeoutMs, lookAtPads);
     SDL_Event event;
     while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
-    impl.session.pads().Repeat(impl.SteadyNow(), impl.padEvents);
+    impl.pads.Repeat(impl.SteadyNow(), impl.padEvents);
     impl.TellPads();
     running = running && !impl.quitAsked;
     if (const std::string error = impl.audio.Tend(); !error.empty()) {
@@ -463,9 +464,10 @@ void SdlHost::SleepUntil(std::int64_t deadline) {
 
 void SdlHost::WaitForKey(const KeyWaitInfo& wait) {
   Impl& impl = *impl_;
+  const std::int64_t began = impl.Now();
   impl.Publish(true);
   if (impl.machine) impl.snapshots.KeyWait(*impl.machine);
-  impl.session.WaitForKey(wait);
+  impl.session.WaitForKey(wait, began);
 }
 
 void SdlHost::ShellLanded(Impact impact) {
