@@ -143,7 +143,7 @@ class SessionTest : public testing::Test {
 TEST_F(SessionTest, EventsBeforeTheMachineStartsOrAfterItStopsAreDroppedWithoutHarm) {
   Start();
   const std::vector<std::pair<const char*, std::function<void()>>> events = {
-      {"a key", [&] { session_->Type(kEnter); }},
+      {"a key", [&] { session_->PersonPressed(kEnter); }},
       {"a key going down",
        [&] {
          session_->KeyDown({KeyAction::Kind::Key, kEnter}, {});
@@ -199,7 +199,7 @@ TEST_F(SessionTest, ThePersonsKeysCountOnlyWhereThePersonAnswers) {
     std::vector<KeyPress> taken;
     try {
       taken = Answer(machine, c.wait, {[&] {
-                       session_->Type(c.typed);
+                       session_->PersonPressed(c.typed);
                        partner.keys.push_back(kEnter);
                      }});
     } catch (const std::runtime_error&) {
@@ -230,7 +230,7 @@ TEST_F(SessionTest, TheComputerTypesAfterItsThinkingUnlessThePersonsEscOrF1Comes
     const MachineView machine = Machine();
     session_->MachineStarted(machine);
     std::vector<std::function<void()>> events;
-    if (c.typed) events.push_back([&] { session_->Type(*c.typed); });
+    if (c.typed) events.push_back([&] { session_->PersonPressed(*c.typed); });
     clock_.now = 0;
     const auto taken = Answer(machine, Wait(KeyWait::AnotherRound, 2), events);
     ASSERT_EQ(taken.size(), 1U) << c.what;
@@ -271,7 +271,7 @@ TEST_F(SessionTest, TheMenuStopsTheClockTakesTheKeysAndItsOpponentAnswersTheWait
               [&] {
                 EXPECT_TRUE(effects_.frozen && effects_.panel);
                 // A game key while the menu is open goes to the menu alone.
-                session_->Type(kRight);
+                session_->PersonPressed(kRight);
               },
               // Opponent: one step on, the computer on the left; then the menu closes.
               key(KeyAction::Kind::Key, MenuKey::kDown, {0, kScanDown}),
