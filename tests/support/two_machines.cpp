@@ -25,8 +25,9 @@ SplitSeries SplitAtOneKeyboard(std::uint32_t seed, const std::string& script) {
   RunConfig config;
   config.seed = seed;
   config.keyObserver = [&](KeyPress key) {
-    if (SeatAnswers(Seat::Host, state)) split.host.push_back(key);
-    if (SeatAnswers(Seat::Guest, state)) split.guest.push_back(key);
+    const KeyWaitInfo wait = DescribeKeyWait(state);
+    if (SeatAnswers(Seat::Host, wait)) split.host.push_back(key);
+    if (SeatAnswers(Seat::Guest, wait)) split.guest.push_back(key);
   };
   std::string error;
   HeadlessHost alone(KeyFeeder(ParseKeyScript(script, error).value_or(std::vector<KeyPress>{})), "",
@@ -43,7 +44,7 @@ std::string ScriptOf(const std::vector<KeyPress>& keys) {
   return script;
 }
 
-Program::Program(const std::vector<std::string>& args, std::string errorsPath)
+Program::Program(const std::vector<std::string>& args, std::string errorsPath, bool headless)
     : errorsPath_(std::move(errorsPath)) {
   int out[2] = {-1, -1};
   if (pipe(out) != 0) return;
@@ -54,7 +55,8 @@ Program::Program(const std::vector<std::string>& args, std::string errorsPath)
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  std::vector<std::string> all = {MOONBARR_BINARY, "--headless"};
+  std::vector<std::string> all = {MOONBARR_BINARY};
+  if (headless) all.push_back("--headless");
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());

@@ -36,34 +36,38 @@ std::string Input::Open(SDL_Window* window) {
   return "";
 }
 
-void Input::Ring() {
+void Input::WakeMainThread() {
   const char ring = 1;
   [[maybe_unused]] const ssize_t written = write(bell_[1], &ring, 1);
 }
 
 void Input::Wait(int timeoutMs, bool pump) {
-  pollfd watched[3] = {{bell_[0], POLLIN, 0},
+  pollfd watched[4] = {{bell_[0], POLLIN, 0},
                        {StopSignalDescriptor(), POLLIN, 0},
+                       {devices_.descriptor(), POLLIN, 0},
                        {display_.descriptor(), POLLIN, 0}};
   if (display_.descriptor() >= 0) {
     // Asleep on the connection itself: SDL reads from it only when it has something, or
     // when Xlib already holds events read along with the replies to earlier requests.
     if (display_.HoldsEvents()) SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    if ((poll(watched, 3, timeoutMs) > 0 && watched[2].revents != 0) || pump) SDL_PumpEvents();
+    if ((poll(watched, 4, timeoutMs) > 0 && watched[3].revents != 0) || pump) SDL_PumpEvents();
   } else {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     using Clock = std::chrono::steady_clock;
+    const bool forever = timeoutMs < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (poll(watched, 2, static_cast<int>(std::clamp<long long>(left, 0, kLookAgainMs))) != 0) {
+          forever ? kLookAgainMs
+                  : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                        .count();
+      if (poll(watched, 3, static_cast<int>(std::clamp<long long>(left, 0, kLookAgainMs))) != 0) {
         break;
       }
       SDL_PumpEvents();
-      if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) break;
+      if ((!forever && left <= 0) || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) break;
     }
   }
   if (watched[0].revents != 0) {
@@ -71,14 +75,23 @@ void Input::Wait(int timeoutMs, bool pump) {
     while (read(bell_[0], rings, sizeof rings) > 0) {
     }
   }
+  if (watched[2].revents != 0) {
+    devices_.Drain();
+    devicesChanged_ = true;
+  }
+}
+
+bool Input::DevicesChanged() {
+  const bool changed = devicesChanged_;
+  devicesChanged_ = false;
+  return changed;
 }
 
 bool Input::Next(SDL_Event& event) {
   return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
-InputRequest Input::Handle(const SDL_Event& event,
-                           const std::function<void(const KeyPress&)>& type) {
+InputRequest Input::Handle(const SDL_Event& event, PlaySession& session) {
   switch (event.type) {
     case SDL_QUIT:
       return InputRequest::Quit;
@@ -88,26 +101,14 @@ InputRequest Input::Handle(const SDL_Event& event,
       return InputRequest::None;
     case SDL_KEYDOWN: {
       const KeyAction action = MapKeyDown(event.key.keysym, event.key.repeat != 0);
-      swallowText_ = action.kind != KeyAction::Kind::Text;
-      switch (action.kind) {
-        case KeyAction::Kind::Key:
-          type(action.key);
-          return InputRequest::None;
-        case KeyAction::Kind::ToggleFullscreen:
-          return InputRequest::ToggleFullscreen;
-        case KeyAction::Kind::Screenshot:
-          return InputRequest::Screenshot;
-        case KeyAction::Kind::Menu:
-          return InputRequest::Menu;
-        case KeyAction::Kind::Text:
-        case KeyAction::Kind::None:
-          return InputRequest::None;
-      }
+      // The text of a key the menu takes, or that is a key by itself, is dropped.
+      swallowText_ = action.kind != KeyAction::Kind::Text || session.menuOpen();
+      session.KeyDown(action, MapMenuKey(event.key.keysym));
       return InputRequest::None;
     }
     case SDL_TEXTINPUT:
       if (!swallowText_) {
-        for (const KeyPress& key : MapText(event.text.text)) type(key);
+        for (const KeyPress& key : MapText(event.text.text)) session.PersonPressed(key);
       }
       swallowText_ = false;
       return InputRequest::None;

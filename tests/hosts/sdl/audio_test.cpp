@@ -94,15 +94,15 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
     audio.Resume();
     audio.Schedule(test::ToneOf(4000, now(), 16));
     // The main thread looks round now and then, until the tone and a second of silence
-    // have played.
+    // have played; it is woken once, when the device may rest.
     EXPECT_TRUE(Within([&] {
-      EXPECT_EQ(audio.Tend(), "");
+      EXPECT_EQ(audio.LookAfterDevice(), "");
       return NoDeviceOpen();
     })) << "the device was not closed";
-    EXPECT_EQ(wakes, 0);
+    EXPECT_EQ(wakes, 1);
     audio.Schedule(test::ToneOf(1000, now(), 16));
-    EXPECT_EQ(wakes, 1);  // the device was closed: the main thread is asked to open it
-    EXPECT_EQ(audio.Tend(), "");
+    EXPECT_EQ(wakes, 2);  // the device was closed: the main thread is asked to open it
+    EXPECT_EQ(audio.LookAfterDevice(), "");
     EXPECT_TRUE(Within([&] { return SoundEnded(soundFile); })) << "the tone did not end";
     audio.Pause();
   }
@@ -173,11 +173,11 @@ Heard ToneHeard(bool pause) {
     if (pause) {
       EXPECT_TRUE(Within([&] { return Bursts(ReadSamples(soundFile)) > 0; }));
       frozenAt = now();
-      audio.Hold(true);
+      audio.StandStill(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       stood = steady() - frozenAt;
       frozenAt = -1;
-      audio.Hold(false);
+      audio.StandStill(false);
     }
     // A second more of the device's time plays the rest of the tone: far longer than the
     // tone and the latency.
