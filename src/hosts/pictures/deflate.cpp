@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // How hard the encoder looks for an earlier copy of what comes next: at most this many
 // earlier places where the same three bytes began are compared, nearest first.
-constexpr int kSearchDepth = 64;
+constexpr int kSearchDepth = 32;
 
 constexpr std::size_t kWindow = 32768;  // how far back a copy may reach
 constexpr std::size_t kShortestCopy = 3;
@@ -48,13 +48,19 @@ std::size_t Alike(const std::uint8_t* a, const std::uint8_t* b, std::size_t most
 }
 
 // The data as literals and copies: at each place the longest copy found among the earlier
-// places where the same three bytes began, which are chained newest first.
-std::vector<Piece> Pieces(const Bytes& data) {
+// places where the same three bytes began, which are chained newest first. The pieces are
+// good until the next call on the same thread.
+const std::vector<Piece>& Pieces(const Bytes& data) {
   constexpr int kHashBits = 15;
-  std::vector<std::int32_t> newest(std::size_t{1} << kHashBits, -1);
+  // The tables and the pieces are kept from call to call on each thread: a run writes a
+  // picture at every key wait, and fresh memory for each took longer than the work on it.
+  thread_local std::vector<std::int32_t> newest;
+  thread_local std::vector<std::int32_t> earlier;
+  thread_local std::vector<Piece> pieces;
+  newest.assign(std::size_t{1} << kHashBits, -1);
   // The place before each with the same key, for the places a copy may reach back to: a ring
   // of the window's size, as no place further back is looked at.
-  std::vector<std::int32_t> earlier(kWindow, -1);
+  earlier.assign(kWindow, -1);
   const auto hash = [&](std::size_t i) {
     const std::uint32_t three = data[i] | data[i + 1] << 8 | data[i + 2] << 16;
     return (three * 2654435761U) >> (32 - kHashBits);
@@ -68,7 +74,7 @@ std::vector<Piece> Pieces(const Bytes& data) {
       newest[key] = static_cast<std::int32_t>(i);
     }
   };
-  std::vector<Piece> pieces;
+  pieces.clear();
   for (std::size_t i = 0; i < data.size();) {
     std::size_t best = 0;
     std::size_t bestDistance = 0;
@@ -297,7 +303,7 @@ std::size_t Sent(const std::vector<int>& lengths, std::size_t least) {
 }  // namespace
 
 std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& data) {
-  const std::vector<Piece> pieces = Pieces(data);
+  const std::vector<Piece>& pieces = Pieces(data);
   std::vector<std::uint32_t> literalCounts(286, 0);
   std::vector<std::uint32_t> distanceCounts(30, 0);
   for (const Piece& piece : pieces) {

@@ -56,8 +56,10 @@ std::vector<std::uint8_t> PngFile(const ScreenImage& image,
     alpha[*transparent & 15U] = 0;
     PutChunk(png, "tRNS", alpha);
   }
-  // Each row: filter 0 (none), then its indices.
-  Bytes rows;
+  // Each row: filter 0 (none), then its indices; the buffer is kept from picture to picture
+  // on each thread, as fresh memory for each took longer than the work on it.
+  thread_local Bytes rows;
+  rows.clear();
   rows.reserve(image.indices.size() + static_cast<std::size_t>(image.height));
   const auto width = static_cast<std::size_t>(image.width);
   for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
