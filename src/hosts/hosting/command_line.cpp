@@ -64,15 +64,23 @@ std::string JoinAt(CommandLine& line, const std::string& value) {
   return why;
 }
 
-// The code is read in either case.
+// The code is read in either case. A character that cannot be in a code is named: most
+// likely an O or an I typed for a 0 or a 1, which codes leave out as they look alike.
 std::string Code(CommandLine& line, const std::string& value) {
-  const std::string why = "give the " + std::to_string(kCodeLength) + " characters the host shows";
-  if (value.size() != kCodeLength) return why;
   std::string code;
-  for (const char c : value) {
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (kCodeAlphabet.find(upper) == std::string_view::npos) return why;
-    code += upper;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t start = at;
+    const auto ch = NextCharacter(value, at);
+    const char32_t upper = ch && *ch >= 'a' && *ch <= 'z' ? *ch - 'a' + 'A' : ch.value_or(0);
+    if (upper == 0 || upper > 0x7F ||
+        kCodeAlphabet.find(static_cast<char>(upper)) == std::string_view::npos) {
+      return Quoted(value.substr(start, at - start)) +
+             " cannot be in a code: the host shows letters and digits but I, O, 0 and 1";
+    }
+    code += static_cast<char>(upper);
+  }
+  if (code.size() != kCodeLength) {
+    return "give the " + std::to_string(kCodeLength) + " characters the host shows";
   }
   line.code = code;
   return "";
@@ -133,7 +141,9 @@ constexpr Option kOptions[] = {
      "free port), on every address unless ADDRESS is given; shows the code to join with",
      HostAt, LooksLikeEndpoint},
     {"--join", "HOST[:PORT]", "join the network game of a friend who runs --host", JoinAt},
-    {"--code", "CODE", "the code the host shows, to --join its game", Code},
+    {"--code", "CODE",
+     "the code the host shows, to --join its game (lower case is taken as upper case)", Code},
+
 };
 
 const Option* Find(std::string_view name) {
@@ -278,6 +288,13 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text, bool forHost, std::
     port = text.substr(colon + 1);
   } else if (forHost) {
     why = "write an IPv6 address in brackets, as [::1]:PORT";
+    return std::nullopt;
+  } else if (const std::string_view last = text.substr(colon + 1);
+             last.size() > 4 && IsAddress(text.substr(0, colon)) &&
+             std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // No group of an IPv6 address has five digits: a port after an address in no brackets.
+    why = "write an IPv6 address in brackets, as [" + std::string(text.substr(0, colon)) +
+          "]:" + std::string(last);
     return std::nullopt;
   } else {
     address = text;  // an IPv6 address without a port

@@ -27,7 +27,7 @@ struct Endpoint {
 };
 
 // The code that lets a guest join: six characters of kCodeAlphabet, which has no letter that
-// looks like a digit.
+// looks like a digit. A code is read in either case.
 inline constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 inline constexpr std::size_t kCodeLength = 6;
 
