@@ -40,9 +40,15 @@ TEST(CommandLine, OptionsAndTheirValues) {
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->seed, 4294967295U);
   EXPECT_EQ(line->clock, (CivilTime{2001, 12, 31, 23, 59, 58}));
-  EXPECT_TRUE(line->mute && line->fullscreen && line->integerScale && line->headless);
+  EXPECT_TRUE(line->headless);
   EXPECT_EQ(line->scale, 3);
-  EXPECT_EQ(line->volume, 0);
+  // The settings' options, for this run over the kept settings.
+  Settings given;
+  given.sound = false;
+  given.fullscreen = true;
+  given.integerScale = true;
+  given.volume = 0;
+  EXPECT_EQ(line->settings.Over(Settings{}), given);
   EXPECT_EQ(line->record, "r.txt");
   EXPECT_EQ(line->keys, "5 esc");
   EXPECT_EQ(line->snapshots, "dir");

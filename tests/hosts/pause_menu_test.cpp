@@ -142,11 +142,18 @@ TEST(PauseMenu, ItemsChangeTheirSettingsWithinTheirRange) {
 }
 
 TEST(PauseMenu, AnOpponentFixedForTheRunStaysAndSaysWhy) {
+  // The computer's guns and its level alike: a level chosen would bring the computer in.
   PauseMenu menu(Settings{}, "Not in a network game.");
   EXPECT_EQ(Press(menu, {MenuKey::kDown, MenuKey::kRight}), MenuCommand{});
   EXPECT_EQ(menu.Press(MenuKey::kChoose), MenuCommand{});
-  EXPECT_EQ(menu.settings(), Settings{});
   EXPECT_TRUE(Shows(menu.Panel(), "Not in a network game."));
+  EXPECT_EQ(Press(menu, {MenuKey::kDown, MenuKey::kLeft}), MenuCommand{});
+  EXPECT_EQ(menu.Press(MenuKey::kChoose), MenuCommand{});
+  EXPECT_TRUE(Shows(menu.Panel(), "Not in a network game."));
+  EXPECT_EQ(menu.settings(), Settings{});
+  // The other settings still change.
+  EXPECT_EQ(Press(menu, {MenuKey::kDown, MenuKey::kChoose}),
+            (MenuCommand{Kind::kChanged, Setting::kSound}));
 }
 
 TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
@@ -162,6 +169,23 @@ TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
   EXPECT_EQ(Row(panel, panel.rows - 1).front(), '\xC8');
   EXPECT_EQ(Row(panel, 1).back(), '\xBA');
   EXPECT_TRUE(Shows(panel, "\x10 Resume"));
+  // Every setting with an item, in the order of the groups.
+  std::vector<std::string> names;
+  for (int row = 0; row < panel.rows; ++row) {
+    const std::string text = Row(panel, row);
+    const auto name = text.find_first_not_of(" \x10", 1);
+    if (text.size() > 27 && text[26] == ' ' && text[27] != ' ') {
+      names.push_back(text.substr(name, text.find("  ", name) - name));
+    }
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Opponent", "Computer's level", "Sound", "Volume",
+                                      "Fullscreen", "Whole-number scaling", "Gamepad rumble"}));
+  for (const SettingEntry& entry : SettingEntries()) {
+    if (!entry.menu.name.empty()) {
+      EXPECT_TRUE(Shows(panel, std::string(entry.menu.name))) << entry.menu.name;
+    }
+  }
   EXPECT_TRUE(Shows(panel, "the computer, right gun"));
   EXPECT_TRUE(Shows(panel, "\xDB\xDB\xDB\xDB\xB0\xB0\xB0\xB0\xB0\xB0 40"));
   menu.Press(MenuKey::kDown);

@@ -60,14 +60,11 @@ std::optional<Run> Requested(From from, const std::string& text, const std::stri
   run.config.commandTail = options->tail;
   // The address's opponent wins over the one the page keeps, as the command line's over the
   // settings file's.
-  const Settings kept = host.KeptSettings();
-  const bool named = !options->computer.empty();
-  const std::string guns = named ? options->computer : kept.computer;
-  const int level = named ? options->level.value_or(kDefaultLevel) : kept.level;
-  host.RunOpponent(guns, level);
+  const Settings settings = options->settings.Over(host.KeptSettings());
+  host.RunOpponent(settings.computer, settings.level);
   // The computer's random numbers follow from the series' seed.
   std::optional<Computer> computer;
-  if (const auto levels = ComputerLevelsFor(guns, level))
+  if (const auto levels = ComputerLevelsFor(settings.computer, settings.level))
     computer.emplace(*levels, run.config.seed);
   run.feeder = KeyFeeder({}, std::move(computer));
   return run;
