@@ -20,12 +20,16 @@ constexpr std::string_view kHeader =
     "# changed in the window (the menu of F12 or Start, fullscreen, the window's size) is\n"
     "# saved here.\n";
 
-// The words a switch takes; a switch is written as on or off.
-constexpr std::string_view kOnWords[] = {"on"};
-constexpr std::string_view kOffWords[] = {"off"};
+// The words a switch takes, in any case; a switch is written as on or off.
+constexpr std::string_view kOnWords[] = {"on", "yes", "true", "1"};
+constexpr std::string_view kOffWords[] = {"off", "no", "false", "0"};
 
 bool IsOneOf(std::string_view text, std::span<const std::string_view> words) {
-  return std::find(words.begin(), words.end(), text) != words.end();
+  return std::any_of(words.begin(), words.end(), [text](std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+      return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+  });
 }
 
 template <auto field>
