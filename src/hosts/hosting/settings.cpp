@@ -1,16 +1,24 @@
 // The settings file on disk and the folders the settings name.
-#include "hosting/settings.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+
+#include "hosting/settings.h"
 
 namespace moonbarr {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The home folder, or an empty string.
 std::string Home() {
@@ -32,33 +40,139 @@ std::string PicturesFolder() {
   return folder.starts_with('/') ? folder : "";
 }
 
+// The file on disk. These few functions are all that touch it.
+
+// The file a path leads to, its links followed (as many as the system follows), so that a
+// link's target is read and replaced and the link stays.
+fs::path FinalTarget(const std::string& path) {
+  constexpr int kMostLinks = 40;
+  fs::path target = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) break;
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return target;
+}
+
+// Reads a settings file whole, when it is no larger than a settings file can be. Returns an
+// empty string (text empty and missing set when there is no file), or why it cannot be read.
+std::string ReadSmallFile(const fs::path& path, std::string& text, bool& missing) {
+  text.clear();
+  missing = false;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    missing = true;
+    return "";
+  }
+  if (error) return error.message();
+  if (status.type() == fs::file_type::directory) return std::strerror(EISDIR);
+  if (status.type() != fs::file_type::regular) return "it is not a regular file";
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::strerror(errno);
+  char buffer[4096];
+  std::size_t read = 0;
+  while (text.size() <= kSettingsFileCap &&
+         (read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    text.append(buffer, read);
+  }
+  if (std::ferror(file.get())) return std::strerror(errno);
+  if (text.size() > kSettingsFileCap) {
+    return "it is larger than " + std::to_string(kSettingsFileCap / 1024) +
+           " kB, where a settings file is a few hundred bytes";
+  }
+  return "";
+}
+
+// Holds a lock on a folder while it lives, so that one process at a time changes a file in
+// it. Where no lock can be had, the writes still go through temporary files of their own.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder)
+      : descriptor_(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (descriptor_ < 0) return;
+    while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+// Replaces the file at target whole with text: a temporary file of this process in the same
+// folder, with the file's permissions, written out to the disk, then renamed over it. Returns
+// an empty string, or why not; then the file is as it was and no temporary is left.
+std::string ReplaceFile(const fs::path& target, std::string_view text) {
+  const std::string temporary = target.string() + "." + std::to_string(getpid()) + ".new";
+  struct stat old {};
+  const bool existed = stat(target.c_str(), &old) == 0;
+  const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) return std::strerror(errno);
+  int why = 0;
+  if (existed && fchmod(descriptor, old.st_mode & 07777) != 0) why = errno;
+  for (std::size_t written = 0; why == 0 && written < text.size();) {
+    const ssize_t wrote = write(descriptor, text.data() + written, text.size() - written);
+    if (wrote < 0 && errno != EINTR) why = errno;
+    if (wrote > 0) written += static_cast<std::size_t>(wrote);
+  }
+  if (why == 0 && fsync(descriptor) != 0) why = errno;
+  if (close(descriptor) != 0 && why == 0) why = errno;
+  if (why == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) why = errno;
+  if (why == 0) return "";
+  unlink(temporary.c_str());
+  return std::strerror(why);
+}
+
+// Changes the file at path as it is on disk at this moment, under its folder's lock: the
+// change is given what the file holds (nothing, when there is none) and returns what it is
+// to hold. Returns an empty string, or why the file could not be read or written.
+std::string Rewrite(const std::string& path,
+                    const std::function<std::string(std::string_view)>& change) {
+  const fs::path target = FinalTarget(path);
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  const FolderLock lock(target.parent_path());
+  std::string text;
+  bool missing = false;
+  if (std::string why = ReadSmallFile(target, text, missing); !why.empty()) return why;
+  const std::string changed = change(text);
+  if (changed == text) return "";
+  return ReplaceFile(target, changed);
+}
+
 }  // namespace
 
 SettingsFile::SettingsFile(std::string path, std::vector<std::string>& warnings)
     : path_(std::move(path)) {
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path_.c_str(), "rb"));
-  if (!file) {
-    writable_ = errno == ENOENT;
-    if (!writable_) {
-      warnings.push_back("cannot read the settings in " + path_ + ": " + std::strerror(errno) +
-                         "; using the defaults");
-    }
-    return;
-  }
-  char buffer[4096];
-  std::size_t read = 0;
-  while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text_.append(buffer, read);
-  if (std::ferror(file.get())) {
-    warnings.push_back("cannot read the settings in " + path_ + ": " + std::strerror(errno) +
+  std::string text;
+  bool missing = false;
+  if (const std::string why = ReadSmallFile(FinalTarget(path_), text, missing); !why.empty()) {
+    warnings.push_back("cannot read the settings in " + path_ + ": " + why +
                        "; using the defaults");
-    text_.clear();
     return;
   }
   writable_ = true;
-  settings_ = ReadSettings(text_, path_, warnings);
+  const std::size_t said = warnings.size();
+  settings_ = ReadSettings(text, path_, warnings);
+  if (warnings.size() == said) return;
+  // Their warnings come once: the lines are commented out with the reason. A file that
+  // cannot take the comments says them again at the next start; a failure to write is said
+  // when the player changes a setting.
+  Rewrite(path_, [](std::string_view now) {
+    std::string commented = CommentBadLines(now);
+    return commented.size() <= kSettingsFileCap ? commented : std::string(now);
+  });
 }
 
 std::string SettingsFile::DefaultPath() {
@@ -74,24 +188,12 @@ std::string SettingsFile::DefaultPath() {
 
 std::string SettingsFile::Remember(Setting which, const Settings& now) {
   if (!writable_) return "";
-  namespace fs = std::filesystem;
-  const std::string text = WithSetting(text_, which, now);
-  const std::string temporary = path_ + ".new";
-  std::error_code error;
-  fs::create_directories(fs::path(path_).parent_path(), error);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int writeError = errno;
-  if (file) written = std::fclose(file) == 0 && written;
-  if (written && std::rename(temporary.c_str(), path_.c_str()) == 0) {
-    text_ = text;
-    return "";
-  }
-  const int why = written ? errno : writeError;
-  fs::remove(temporary, error);
+  const std::string why =
+      Rewrite(path_, [&](std::string_view text) { return WithSetting(text, which, now); });
+  if (why.empty()) return "";
   // One line says so; the settings of this run stay as the player chose them.
   writable_ = false;
-  return "cannot save the settings in " + path_ + ": " + std::strerror(why);
+  return "cannot save the settings in " + path_ + ": " + why;
 }
 
 std::string ScreenshotFolder(const std::string& setting) {

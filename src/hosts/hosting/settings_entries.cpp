@@ -383,6 +383,31 @@ Settings ReadSettings(std::string_view text, const std::string& name,
   return settings;
 }
 
+std::string CommentBadLines(std::string_view text) {
+  const auto lines = Lines(text);
+  std::vector<BadLine> bad;
+  Scan(lines, bad);
+  if (bad.empty()) return std::string(text);
+  std::string result;
+  auto next = bad.begin();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (next != bad.end() && next->index == i) {
+      result += "# " + std::string(Trimmed(lines[i])) + "  (not used: " + next->reason + ")";
+      ++next;
+    } else {
+      result += lines[i];
+    }
+    result += '\n';
+  }
+  return result;
+}
+
+std::string SettingsMessage(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return "";
+  if (warnings.size() == 1) return warnings.front();
+  return warnings.front() + " ... and " + std::to_string(warnings.size() - 1) + " more";
+}
+
 std::string WithSetting(std::string_view text, Setting which, const Settings& settings) {
   const std::string created = text.empty() ? NewFileText() : std::string();
   if (text.empty()) text = created;

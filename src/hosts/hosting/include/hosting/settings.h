@@ -149,18 +149,35 @@ struct GivenSettings {
 Settings ReadSettings(std::string_view text, const std::string& name,
                       std::vector<std::string>& warnings);
 
+// The text with each line that ReadSettings cannot use commented out, the reason after it,
+// so that it is said once; the same text when every line can be used.
+std::string CommentBadLines(std::string_view text);
+
+// The warnings of one settings file as one line: the first, and how many more.
+std::string SettingsMessage(const std::vector<std::string>& warnings);
+
 // The text of a settings file with the one setting as settings has it: the line that sets it
 // is rewritten (the last, when several do; else its commented-out line; else a line is
 // added) and every other line stays as it was. An empty text becomes a new file that names
 // and explains every key.
 std::string WithSetting(std::string_view text, Setting which, const Settings& settings);
 
+// The most of a settings file that is read: a settings file is a few hundred bytes. A larger
+// file is neither used nor ever rewritten.
+inline constexpr std::size_t kSettingsFileCap = 64 * 1024;
+
+// The settings file on disk. A link is followed: the file it leads to is read and replaced,
+// the link stays. A change is written into what the file holds at that moment, under a lock
+// of its folder, through a temporary file of this process in the same folder that replaces
+// it whole, so that two windows keep each other's changes and a full disk leaves the file as
+// it was.
 class SettingsFile {
  public:
   // No file: the defaults, and nothing is ever written.
   SettingsFile() = default;
   // Reads the file at path, when there is one; each line it cannot use, or the file when it
-  // cannot be read, adds one warning.
+  // cannot be read, adds one warning. The lines it cannot use are commented out in the file
+  // with the reason, so that their warnings come once.
   SettingsFile(std::string path, std::vector<std::string>& warnings);
 
   // This user's settings file, or an empty string when neither $XDG_CONFIG_HOME nor $HOME
@@ -169,13 +186,12 @@ class SettingsFile {
 
   const Settings& settings() const { return settings_; }
   // The player changed this setting in the window: the file keeps it as now has it. Returns
-  // an empty string, or why the file could not be written. A file that could not be read is
-  // never written.
+  // an empty string, or why the file could not be written; after a failure nothing more is
+  // written, or said. A file that could not be read is never written.
   std::string Remember(Setting which, const Settings& now);
 
  private:
   std::string path_;
-  std::string text_;  // as read, then as last written
   bool writable_ = false;
   Settings settings_;
 };
