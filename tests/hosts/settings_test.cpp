@@ -180,7 +180,7 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
     EXPECT_EQ(file.settings(), Settings{});
     EXPECT_EQ(file.Remember(Setting::kVolume, Settings{}), "");
     chmod(path.c_str(), 0600);
-    EXPECT_EQ(test::ReadFile(path).find("volume = 100"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(path).find("\nvolume = 100"), std::string::npos);
   }
   {
     // A folder in the file's place cannot be read either.

@@ -140,8 +140,10 @@ std::string ReplaceFile(const fs::path& target, std::string_view text) {
 std::string Rewrite(const std::string& path,
                     const std::function<std::string(std::string_view)>& change) {
   const fs::path target = FinalTarget(path);
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
+  if (std::error_code error; !target.parent_path().empty() &&
+                             !fs::create_directories(target.parent_path(), error) && error) {
+    return error.message();
+  }
   const FolderLock lock(target.parent_path());
   std::string text;
   bool missing = false;
