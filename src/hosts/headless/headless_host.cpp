@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 HeadlessHost::HeadlessHost(KeyFeeder feeder, std::string snapshotDir, std::string screenshotPath)
     : snapshots_(std::move(snapshotDir), std::move(screenshotPath)),
       clock_(snapshots_),
-      session_(effects_, clock_, Settings{}, 0, std::move(feeder)) {}
+      session_(effects_, clock_, pads_, Settings{}, 0, std::move(feeder)) {}
 
 void HeadlessHost::VirtualClock::Advance(std::int64_t deadline) {
   if (deadline > now_) now_ = deadline;
@@ -66,7 +66,7 @@ void HeadlessHost::SleepUntil(std::int64_t deadline) {
 void HeadlessHost::WaitForKey(const KeyWaitInfo& wait) {
   StopIfAsked();
   if (machine_) snapshots_.KeyWait(*machine_);
-  session_.WaitForKey(wait);
+  session_.WaitForKey(wait, clock_.Now());
 }
 
 void HeadlessHost::MachineStarted(const MachineView& machine) {

@@ -17,14 +17,16 @@ constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-PlaySession::PlaySession(HostEffects& effects, SessionClock& clock, Settings settings,
-                         std::uint32_t seed, KeyFeeder feeder)
+PlaySession::PlaySession(HostEffects& effects, SessionClock& clock, PadBoard& pads,
+                         Settings settings, std::uint32_t seed, KeyFeeder feeder)
     : effects_(effects),
       clock_(clock),
       seed_(seed),
       settings_(std::move(settings)),
-      feeder_(std::move(feeder)) {
+      feeder_(std::move(feeder)),
+      pads_(pads) {
   realKeys_ = feeder_.Done();
+  padCount_ = pads_.count();
   if (Partner* partner = feeder_.partner()) partner->SetWake([this] { clock_.Wake(); });
 }
 
@@ -70,7 +72,7 @@ bool PlaySession::KeyboardEmpty() const {
   return !keyboard_ || keyboard_->Empty();
 }
 
-void PlaySession::WaitForKey(const KeyWaitInfo& wait) {
+void PlaySession::WaitForKey(const KeyWaitInfo& wait, std::int64_t began) {
   {
     std::lock_guard lock(mutex_);
     wait_ = wait;
@@ -80,21 +82,21 @@ void PlaySession::WaitForKey(const KeyWaitInfo& wait) {
     std::lock_guard lock(mutex_);
     turn_ = TurnTitle(partner->seat(), wait);
   }
-  while (!AnswerKeyWait(wait)) {
+  // A wait answered anew (an opponent chosen meanwhile) begins again.
+  for (std::int64_t from = began; !AnswerKeyWait(wait, from); from = clock_.Now()) {
   }
 }
 
-bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait) {
-  const std::int64_t began = clock_.Now();
+bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
   std::optional<KeyFeeder::Key> key;
-  bool comesOver = false;
+  bool keyFromOtherMachine = false;
   {
     std::lock_guard lock(mutex_);
     TakeOpponent();
     computerAnswers_ = feeder_.ComputerAnswers(wait);
     personAnswers_ = feeder_.PersonAnswers(wait);
-    comesOver = feeder_.KeyComesOver(wait);
-    keysGoOver_ = comesOver && personAnswers_;
+    keyFromOtherMachine = feeder_.KeyComesOver(wait);
+    keysGoOver_ = keyFromOtherMachine && personAnswers_;
     if (!feeder_.partner()) turn_ = feeder_.ComputerTurnTitle(wait);
     key = feeder_.Next(wait);
   }
@@ -118,13 +120,13 @@ bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait) {
       realKeys_ = feeder_.Done();
     }
     UpdateStatus();
-    if (!comesOver) {
+    if (!keyFromOtherMachine) {
       Push(key->key);
       return true;
     }
     feeder_.partner()->Press(key->key);
   }
-  if (comesOver) {
+  if (keyFromOtherMachine) {
     // The key comes from the other machine; the person's own keys go over meanwhile.
     if (!key && PersonAnswersNow()) clock_.PersonAwaited();
     Partner& partner = *feeder_.partner();
@@ -168,7 +170,7 @@ void PlaySession::ShellLanded(Impact impact) {
   if (settings().rumble) effects_.Rumble(*rumble);
 }
 
-void PlaySession::Type(const KeyPress& key) {
+void PlaySession::PersonPressed(const KeyPress& key) {
   if (menu_) return;
   bool speedChosen = false;
   {
@@ -201,7 +203,7 @@ void PlaySession::KeyDown(const KeyAction& action, std::optional<MenuKey> menuKe
   }
   switch (action.kind) {
     case KeyAction::Kind::Key:
-      Type(action.key);
+      PersonPressed(action.key);
       break;
     case KeyAction::Kind::ToggleFullscreen:
       ToggleFullscreen();
@@ -248,7 +250,7 @@ void PlaySession::PadPress(int slot, PadControl control) {
     case PadAction::Kind::kNone:
       break;
     case PadAction::Kind::kKey:
-      Type(action.key);
+      PersonPressed(action.key);
       break;
     case PadAction::Kind::kMenu:
       OpenMenu();
@@ -256,9 +258,10 @@ void PlaySession::PadPress(int slot, PadControl control) {
     case PadAction::Kind::kSlower:
     case PadAction::Kind::kFaster: {
       std::lock_guard lock(mutex_);
-      settings_.speed = SteppedSpeed(settings_.speed, action.kind);
+      settings_.speed = speed = SteppedSpeed(settings_.speed, action.kind);
     }
       Keep(Setting::kSpeed);
+      effects_.ShowNote(SpeedNote(speed));
       UpdateStatus();
       break;
   }
@@ -330,7 +333,10 @@ void PlaySession::Apply(Setting which) {
   switch (EntryOf(which).effect) {
     case SettingEffect::kSound:
       if (const std::string error = effects_.SetSound(now.sound, now.volume); !error.empty()) {
-        effects_.Say("moonbarr: no sound: " + error);
+        // Said once; the menu says it each time the sound is asked for.
+        if (error != soundError_) effects_.Say("moonbarr: no sound: " + error);
+        soundError_ = error;
+        if (menu_) menu_->SetNote("No sound: " + error);
       }
       break;
     case SettingEffect::kFullscreen: {

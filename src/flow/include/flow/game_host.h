@@ -26,7 +26,6 @@ struct KeyWaitInfo {
   PerPlayer<int> men;
   PerPlayer<int> gamesWon;
   PerPlayer<int> casualties;  // in the series, the game in progress not yet counted
-  bool operator==(const KeyWaitInfo&) const = default;
 };
 
 // The game's key wait as it stands.

@@ -67,6 +67,7 @@ class HeadlessHost : public GameHost {
   std::optional<MachineView> machine_;
   NoEffects effects_;
   VirtualClock clock_;
+  PadBoard pads_;
   PlaySession session_;
 };
 

@@ -29,11 +29,12 @@ namespace moonbarr {
 
 class PlaySession {
  public:
-  // settings: in force for the run (the kept ones under the command line's); seed: the
-  // series', from which an opponent chosen in the menu draws its random numbers; feeder: the
-  // keys the run types by itself and the other machine, if any.
-  PlaySession(HostEffects& effects, SessionClock& clock, Settings settings, std::uint32_t seed,
-              KeyFeeder feeder);
+  // pads: the host's, which may outlive the session; settings: in force for the run (the
+  // kept ones under the command line's); seed: the series', from which an opponent chosen in
+  // the menu draws its random numbers; feeder: the keys the run types by itself and the
+  // other machine, if any.
+  PlaySession(HostEffects& effects, SessionClock& clock, PadBoard& pads, Settings settings,
+              std::uint32_t seed, KeyFeeder feeder);
   ~PlaySession();
   PlaySession(const PlaySession&) = delete;
   PlaySession& operator=(const PlaySession&) = delete;
@@ -43,10 +44,11 @@ class PlaySession {
   // before are dropped, as keys typed before a PC is switched on are.
   void MachineStarted(const MachineView& machine);
   void MachineStopped();
-  // Answers the key wait: returns once the machine's keyboard holds its key. Throws
-  // ProgramExit when the run is to end (the clock's Rest says so) or the connection to the
-  // other machine failed.
-  void WaitForKey(const KeyWaitInfo& wait);
+  // Answers the key wait, which began at the game's clock's began (what the host did for it
+  // since, showing the screen, is part of the pause before the computer types): returns once
+  // the machine's keyboard holds its key. Throws ProgramExit when the run is to end (the
+  // clock's Rest says so) or the connection to the other machine failed.
+  void WaitForKey(const KeyWaitInfo& wait, std::int64_t began);
   // A shell came down: the pads rumble, if the person wants them to.
   void ShellLanded(Impact impact);
   // Whether the game's thread must stop waiting: the connection to the other machine failed.
@@ -60,9 +62,8 @@ class PlaySession {
   void KeyDown(const KeyAction& action, std::optional<MenuKey> menuKey);
   // A key the person typed (a key-down's key, or one of a text's): counts only where the
   // person answers; while the computer answers, only Esc and F1 do.
-  void Type(const KeyPress& key);
-  // The host's pads: what the board says each look or repeat did.
-  PadBoard& pads() { return pads_; }
+  void PersonPressed(const KeyPress& key);
+  // What the host's pad board says its looks and repeats did.
   void PadEvents(const std::vector<PadEvent>& events);
   // The page's buttons and the window's own keys.
   void ToggleMenu();
@@ -83,7 +84,7 @@ class PlaySession {
   std::string status() const;
 
  private:
-  bool AnswerKeyWait(const KeyWaitInfo& wait);
+  bool AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began);
   // Rests until the deadline or until done() holds, looking again whenever woken.
   template <class Done>
   void RestUntil(std::int64_t deadline, Done done);
@@ -120,7 +121,8 @@ class PlaySession {
 
   // The events' thread only.
   std::optional<PauseMenu> menu_;
-  PadBoard pads_;
+  PadBoard& pads_;
+  std::string soundError_;        // why there is no sound, as last said
   std::atomic<int> padCount_{0};  // read by the game's thread too
 };
 
