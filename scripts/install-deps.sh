@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev
+  # the relay's HTTP and WebSocket: Boost.Beast and Asio
+  libboost-dev
   libgtest-dev libbenchmark-dev
   # the check of the manual page's formatting
   groff-base

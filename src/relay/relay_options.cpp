@@ -1,0 +1,142 @@
+#include "relay/relay_options.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include "machine/utf8.h"
+#include "machine/whole_number.h"
+
+namespace moonbarr {
+
+namespace {
+
+// Why the value cannot be taken, or an empty string.
+using Take = std::string (*)(RelayOptions& options, const std::string& value);
+
+struct RelayOption {
+  std::string_view name;
+  std::string_view value;  // what the help calls it; empty for a switch
+  std::string_view help;
+  Take take;
+};
+
+std::string Listen(RelayOptions& options, const std::string& value) {
+  const std::string why =
+      "give ADDRESS:PORT with a numeric address, as 127.0.0.1:8600 or [::1]:8600";
+  const auto colon = value.rfind(':');
+  if (colon == std::string::npos) return why;
+  std::string address = value.substr(0, colon);
+  const bool bracketed = address.size() >= 2 && address.front() == '[' && address.back() == ']';
+  if (bracketed) address = address.substr(1, address.size() - 2);
+  boost::system::error_code error;
+  const auto parsed = boost::asio::ip::make_address(address, error);
+  const auto port = WholeNumber(std::string_view(value).substr(colon + 1), 0, 65535);
+  if (error || !port || parsed.is_v6() != bracketed) return why;
+  options.address = parsed.to_string();
+  options.port = static_cast<std::uint16_t>(*port);
+  return "";
+}
+
+std::string Page(RelayOptions& options, const std::string& value) {
+  if (value.empty()) return "the value is empty";
+  options.page = value;
+  return "";
+}
+
+std::string Help(RelayOptions& options, const std::string&) {
+  options.help = true;
+  return "";
+}
+
+std::string Version(RelayOptions& options, const std::string&) {
+  options.version = true;
+  return "";
+}
+
+const RelayOption kOptions[] = {
+    {"--listen", "ADDRESS:PORT",
+     "listen there (127.0.0.1:8600); [::1]:8600 for IPv6, [::]:8600 or 0.0.0.0:8600 for "
+     "every address, port 0 for any free port",
+     Listen},
+    {"--page", "DIR",
+     "also serve the web page's files from DIR, the built page's folder (build-web/page), on "
+     "the same port",
+     Page},
+    {"--help", "", "show this help and exit", Help},
+    {"--version", "", "show the version and exit", Version},
+};
+
+// text folded into lines of at most width columns after indent blanks.
+std::string Folded(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string out;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto blank = text.find(' ', at);
+    if (blank == std::string_view::npos) blank = text.size();
+    const std::string_view word = text.substr(at, blank - at);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+    at = blank + 1;
+  }
+  if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::optional<RelayOptions> ParseRelayOptions(const std::vector<std::string>& args,
+                                              std::string& error) {
+  RelayOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const RelayOption* option = nullptr;
+    for (const RelayOption& candidate : kOptions) {
+      if (candidate.name == args[i]) option = &candidate;
+    }
+    if (!option) {
+      error = "unknown option " + Quoted(args[i], kQuotedPiece) + " (see --help)";
+      return std::nullopt;
+    }
+    std::string value;
+    if (!option->value.empty()) {
+      if (i + 1 == args.size()) {
+        error = std::string(option->name) + " needs a value: " + std::string(option->value);
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    const std::string why = option->take(options, value);
+    if (!why.empty()) {
+      error = std::string(option->name) + " " + Quoted(value, kQuotedPiece) + ": " + why;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string RelayUsage() {
+  std::string text =
+      "Usage: moonbarr-relay [options]\n"
+      "Pairs Moonbarr's network games by their codes and carries their lines over\n"
+      "WebSocket at /relay, for players and spectators anywhere; with --page it also\n"
+      "serves the web page.\n\nOptions:\n";
+  for (const RelayOption& option : kOptions) {
+    std::string head = "  " + std::string(option.name);
+    if (!option.value.empty()) head += " " + std::string(option.value);
+    text += head + "\n" + Folded(option.help, 8, 80);
+  }
+  text +=
+      "\nExit status: 0 when stopped (Ctrl+C, SIGTERM), 1 when it cannot serve, 2 for a\n"
+      "wrong command line.\n";
+  return text;
+}
+
+std::string FormatListen(std::string_view address, std::uint16_t port) {
+  const bool v6 = address.find(':') != std::string_view::npos;
+  return (v6 ? "[" + std::string(address) + "]" : std::string(address)) + ":" +
+         std::to_string(port);
+}
+
+}  // namespace moonbarr

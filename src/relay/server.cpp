@@ -1,0 +1,367 @@
+#include "relay/server.h"
+
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "machine/utf8.h"
+#include "relay/limits.h"
+
+namespace moonbarr {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::string_view View(beast::string_view text) {
+  return {text.data(), text.size()};
+}
+
+class HttpSession;
+
+}  // namespace
+
+std::string AddressKey(const net::ip::address& address) {
+  if (address.is_v4()) return address.to_string();
+  const auto v6 = address.to_v6();
+  if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+  auto bytes = v6.to_bytes();
+  for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
+  return net::ip::address_v6(bytes).to_string() + "/64";
+}
+
+struct ServerState : std::enable_shared_from_this<ServerState> {
+  ServerState(net::io_context& context, ServerConfig settings, LogLine logLine)
+      : io(context),
+        config(std::move(settings)),
+        writeLog(std::move(logLine)),
+        acceptor(context),
+        acceptPause(context) {}
+
+  // Writes a log line, at most kMaxLogLinesPerSecond a second.
+  void Log(const std::string& line) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - logSecond >= std::chrono::seconds(1)) {
+      if (logLeftOut > 0) writeLog(std::to_string(logLeftOut) + " log lines left out");
+      logSecond = now;
+      logLines = 0;
+      logLeftOut = 0;
+    }
+    if (logLines++ < kMaxLogLinesPerSecond) {
+      writeLog(line);
+    } else {
+      ++logLeftOut;
+    }
+  }
+
+  void Accept();
+  void Accepted(tcp::socket socket);
+
+  net::io_context& io;
+  const ServerConfig config;
+  const LogLine writeLog;
+  tcp::acceptor acceptor;
+  net::steady_timer acceptPause;
+  bool stopping = false;
+  // The connections open from each address, by its key.
+  std::unordered_map<std::string, int> connections;
+  // The HTTP connections open, to close when the relay stops.
+  std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions;
+
+  std::chrono::steady_clock::time_point logSecond;
+  int logLines = 0;
+  int logLeftOut = 0;
+};
+
+namespace {
+
+// A connection counted against its address while it lives.
+class Admission {
+ public:
+  Admission() = default;
+  Admission(std::shared_ptr<ServerState> state, std::string key)
+      : state_(std::move(state)), key_(std::move(key)) {
+    ++state_->connections[key_];
+  }
+  Admission(Admission&& other) noexcept
+      : state_(std::move(other.state_)), key_(std::move(other.key_)) {}
+  Admission& operator=(Admission&&) = delete;
+  ~Admission() {
+    if (!state_) return;
+    const auto found = state_->connections.find(key_);
+    if (--found->second == 0) state_->connections.erase(found);
+  }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::shared_ptr<ServerState> state_;
+  std::string key_;
+};
+
+// One HTTP connection: its requests, one after another, each answered from the page's
+// folder or refused.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket, Admission admission)
+      : state_(std::move(state)), stream_(std::move(socket)), admission_(std::move(admission)) {}
+  ~HttpSession() { state_->sessions.erase(this); }
+
+  void Start() {
+    state_->sessions.emplace(this, weak_from_this());
+    Read();
+  }
+
+  void Close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  // Ends the connection after an answer that closes it: no more is sent, and what the
+  // client still sends (the rest of an overlong request) is read and dropped for a moment,
+  // since closing with unread bytes would reset the connection and could lose the answer.
+  void Linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLinger);
+    Drain();
+  }
+
+ private:
+  void Read() {
+    parser_.emplace();
+    parser_->header_limit(kMaxHeaderBytes);
+    stream_.expires_after(kHttpIdle);
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRead(error); });
+  }
+
+  void OnRead(beast::error_code error) {
+    if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+      // Beast reads the request line first: while it has none, the address is too long.
+      const bool inRequestLine = parser_->get().target().empty();
+      Refuse(inRequestLine ? http::status::uri_too_long
+                           : http::status::request_header_fields_too_large,
+             true);
+      return;
+    }
+    if (error == http::error::end_of_stream || error == beast::error::timeout ||
+        error == net::error::operation_aborted || error == net::error::eof ||
+        error == net::error::connection_reset || error == net::error::not_connected ||
+        error == net::error::bad_descriptor) {
+      Close();
+      return;
+    }
+    if (error) {
+      // Whatever else the parser refuses: a request line or header that is not HTTP.
+      Refuse(http::status::bad_request, true);
+      return;
+    }
+    Answer(parser_->get());
+  }
+
+  void Answer(const http::request<http::empty_body>& request) {
+    const bool head = request.method() == http::verb::head;
+    if (request.method() != http::verb::get && !head) {
+      http::response<http::string_body> response = Text(http::status::method_not_allowed);
+      response.set(http::field::allow, "GET, HEAD");
+      Send(std::move(response), !request.keep_alive());
+      return;
+    }
+    if (!state_->config.page) {
+      Refuse(http::status::not_found, !request.keep_alive());
+      return;
+    }
+    const PageLookup lookup = state_->config.page->Find(
+        View(request.target()), View(request[http::field::accept_encoding]));
+    if (lookup.status != 200) {
+      Refuse(static_cast<http::status>(lookup.status),
+             lookup.status == 400 || !request.keep_alive());
+      return;
+    }
+    const PageFile& file = lookup.file;
+    const auto headers = [&](auto& response) {
+      Common(response);
+      response.set(http::field::content_type, file.type);
+      response.set(http::field::cache_control,
+                   beast::string_view(kPageCacheControl.data(), kPageCacheControl.size()));
+      response.set(http::field::etag, file.etag);
+      response.set(http::field::vary, "Accept-Encoding");
+      if (!file.encoding.empty()) response.set(http::field::content_encoding, file.encoding);
+    };
+    if (EtagMatches(View(request[http::field::if_none_match]), file.etag)) {
+      http::response<http::empty_body> response{http::status::not_modified, request.version()};
+      headers(response);
+      Send(std::move(response), !request.keep_alive());
+      return;
+    }
+    if (head) {
+      http::response<http::empty_body> response{http::status::ok, request.version()};
+      headers(response);
+      response.content_length(file.size);
+      Send(std::move(response), !request.keep_alive());
+      return;
+    }
+    http::file_body::value_type body;
+    beast::error_code error;
+    body.open(file.path.c_str(), beast::file_mode::scan, error);
+    if (error) {
+      Refuse(http::status::not_found, !request.keep_alive());
+      return;
+    }
+    http::response<http::file_body> response{http::status::ok, request.version()};
+    headers(response);
+    response.body() = std::move(body);
+    response.prepare_payload();
+    Send(std::move(response), !request.keep_alive());
+  }
+
+  template <class Response>
+  static void Common(Response& response) {
+    response.set(http::field::server, "moonbarr-relay");
+    response.set("X-Content-Type-Options", "nosniff");
+  }
+
+  static http::response<http::string_body> Text(http::status status) {
+    http::response<http::string_body> response{status, 11};
+    Common(response);
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.body() = std::to_string(static_cast<int>(status)) + " " +
+                      std::string(View(http::obsolete_reason(status))) + "\n";
+    response.prepare_payload();
+    return response;
+  }
+
+  void Refuse(http::status status, bool close) { Send(Text(status), close); }
+
+  template <class Body>
+  void Send(http::response<Body>&& response, bool close) {
+    response.keep_alive(!close);
+    auto held = std::make_shared<http::response<Body>>(std::move(response));
+    response_ = held;
+    stream_.expires_after(kHttpIdle);
+    http::async_write(stream_, *held,
+                      [self = shared_from_this(), close](beast::error_code error, std::size_t) {
+                        self->response_.reset();
+                        if (error) {
+                          self->Close();
+                        } else if (close) {
+                          self->Linger();
+                        } else {
+                          self->Read();
+                        }
+                      });
+  }
+
+  void Drain() {
+    stream_.async_read_some(net::buffer(scratch_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error) {
+                                self->Close();
+                              } else {
+                                self->Drain();
+                              }
+                            });
+  }
+
+  std::shared_ptr<ServerState> state_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  char scratch_[512];
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  std::shared_ptr<void> response_;  // the answer being written
+  Admission admission_;
+};
+
+}  // namespace
+
+void ServerState::Accept() {
+  acceptor.async_accept([self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+    if (self->stopping) return;
+    if (error == net::error::no_descriptors || error == net::error::no_buffer_space ||
+        error == net::error::no_memory) {
+      // Out of descriptors: wait a moment for some to be freed rather than spin.
+      self->Log("cannot take a connection: " + error.message());
+      self->acceptPause.expires_after(std::chrono::milliseconds(100));
+      self->acceptPause.async_wait([self](beast::error_code waited) {
+        if (!waited && !self->stopping) self->Accept();
+      });
+      return;
+    }
+    if (!error) self->Accepted(std::move(socket));
+    self->Accept();
+  });
+}
+
+void ServerState::Accepted(tcp::socket socket) {
+  beast::error_code error;
+  const auto peer = socket.remote_endpoint(error);
+  if (error) return;
+  const std::string key = AddressKey(peer.address());
+  const auto open = connections.find(key);
+  if (open != connections.end() && open->second >= kMaxConnectionsPerAddress) {
+    Log("refused a connection from " + key + ": it has " +
+        std::to_string(kMaxConnectionsPerAddress) + " open");
+    return;
+  }
+  std::make_shared<HttpSession>(shared_from_this(), std::move(socket),
+                                Admission(shared_from_this(), key))
+      ->Start();
+}
+
+Server::Server(net::io_context& io, ServerConfig config, LogLine log)
+    : state_(std::make_shared<ServerState>(io, std::move(config), std::move(log))) {}
+
+Server::~Server() {
+  Stop();
+}
+
+bool Server::Listen(std::string& error) {
+  const tcp::endpoint& at = state_->config.listen;
+  beast::error_code failed;
+  auto& acceptor = state_->acceptor;
+  acceptor.open(at.protocol(), failed);
+  if (!failed) acceptor.set_option(net::socket_base::reuse_address(true), failed);
+  // [::] takes IPv4 connections too.
+  if (!failed && at.address().is_v6()) acceptor.set_option(net::ip::v6_only(false), failed);
+  if (!failed) acceptor.bind(at, failed);
+  if (!failed) acceptor.listen(net::socket_base::max_listen_connections, failed);
+  if (failed) {
+    const bool v6 = at.address().is_v6();
+    error = "cannot listen on " + std::string(v6 ? "[" : "") + at.address().to_string() +
+            (v6 ? "]" : "") + ":" + std::to_string(at.port()) + ": " + failed.message();
+    return false;
+  }
+  state_->Accept();
+  return true;
+}
+
+std::uint16_t Server::port() const {
+  beast::error_code error;
+  return state_->acceptor.local_endpoint(error).port();
+}
+
+void Server::Stop() {
+  if (state_->stopping) return;
+  state_->stopping = true;
+  beast::error_code ignored;
+  state_->acceptor.close(ignored);
+  state_->acceptPause.cancel();
+  // Closing may end a session, which leaves the list: close from a copy.
+  std::vector<std::weak_ptr<HttpSession>> open;
+  for (const auto& [session, weak] : state_->sessions) open.push_back(weak);
+  for (const auto& weak : open) {
+    if (const auto session = weak.lock()) session->Close();
+  }
+}
+
+}  // namespace moonbarr
