@@ -15,7 +15,7 @@ using Take = std::string (*)(RelayOptions& options, const std::string& value);
 struct RelayOption {
   std::string_view name;
   std::string_view value;  // what the help calls it; empty for a switch
-  std::string_view help;
+  std::string help;
   Take take;
 };
 
@@ -42,6 +42,13 @@ std::string Page(RelayOptions& options, const std::string& value) {
   return "";
 }
 
+std::string ReturnLimit(RelayOptions& options, const std::string& value) {
+  const auto seconds = WholeNumber(value, 1, 3600);
+  if (!seconds) return "give a whole number of seconds from 1 to 3600";
+  options.returnLimit = *seconds;
+  return "";
+}
+
 std::string Help(RelayOptions& options, const std::string&) {
   options.help = true;
   return "";
@@ -52,18 +59,25 @@ std::string Version(RelayOptions& options, const std::string&) {
   return "";
 }
 
-const RelayOption kOptions[] = {
-    {"--listen", "ADDRESS:PORT",
-     "listen there (127.0.0.1:8600); [::1]:8600 for IPv6, [::]:8600 or 0.0.0.0:8600 for "
-     "every address, port 0 for any free port",
-     Listen},
-    {"--page", "DIR",
-     "also serve the web page's files from DIR, the built page's folder (build-web/page), on "
-     "the same port",
-     Page},
-    {"--help", "", "show this help and exit", Help},
-    {"--version", "", "show the version and exit", Version},
-};
+const std::vector<RelayOption>& Table() {
+  static const std::vector<RelayOption> options = {
+      {"--listen", "ADDRESS:PORT",
+       "listen there (127.0.0.1:8600); [::1]:8600 for IPv6, [::]:8600 or 0.0.0.0:8600 for "
+       "every address, port 0 for any free port",
+       Listen},
+      {"--page", "DIR",
+       "also serve the web page's files from DIR, the built page's folder (build-web/page), on "
+       "the same port",
+       Page},
+      {"--return-limit", "SECONDS",
+       "how long a dropped player's seat waits for it to come back before the game ends (" +
+           std::to_string(kReturnLimit.count()) + ")",
+       ReturnLimit},
+      {"--help", "", "show this help and exit", Help},
+      {"--version", "", "show the version and exit", Version},
+  };
+  return options;
+}
 
 // text folded into lines of at most width columns after indent blanks.
 std::string Folded(std::string_view text, std::size_t indent, std::size_t width) {
@@ -92,7 +106,7 @@ std::optional<RelayOptions> ParseRelayOptions(const std::vector<std::string>& ar
   RelayOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const RelayOption* option = nullptr;
-    for (const RelayOption& candidate : kOptions) {
+    for (const RelayOption& candidate : Table()) {
       if (candidate.name == args[i]) option = &candidate;
     }
     if (!option) {
@@ -122,7 +136,7 @@ std::string RelayUsage() {
       "Pairs Moonbarr's network games by their codes and carries their lines over\n"
       "WebSocket at /relay, for players and spectators anywhere; with --page it also\n"
       "serves the web page.\n\nOptions:\n";
-  for (const RelayOption& option : kOptions) {
+  for (const RelayOption& option : Table()) {
     std::string head = "  " + std::string(option.name);
     if (!option.value.empty()) head += " " + std::string(option.value);
     text += head + "\n" + Folded(option.help, 8, 80);

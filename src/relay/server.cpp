@@ -4,6 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <unordered_map>
 #include <utility>
@@ -11,11 +12,13 @@
 
 #include "machine/utf8.h"
 #include "relay/limits.h"
+#include "relay/relay.h"
 
 namespace moonbarr {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
@@ -25,7 +28,14 @@ std::string_view View(beast::string_view text) {
   return {text.data(), text.size()};
 }
 
+RelayTime Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 class HttpSession;
+class RelaySession;
 
 }  // namespace
 
@@ -44,7 +54,11 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
         config(std::move(settings)),
         writeLog(std::move(logLine)),
         acceptor(context),
-        acceptPause(context) {}
+        acceptPause(context),
+        tick(context),
+        relay(config.returnLimitNs,
+              RelayHooks{[this](ClientId id) { Pump(id); }, [this](ClientId id) { Cut(id); },
+                         [this](const std::string& line) { Log(line); }}) {}
 
   // Writes a log line, at most kMaxLogLinesPerSecond a second.
   void Log(const std::string& line) {
@@ -64,6 +78,11 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
 
   void Accept();
   void Accepted(tcp::socket socket);
+  // The relay's clock, every kTickEvery.
+  void Tick();
+  // What the relay asks of a client's connection.
+  void Pump(ClientId id);
+  void Cut(ClientId id);
 
   net::io_context& io;
   const ServerConfig config;
@@ -75,6 +94,10 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
   std::unordered_map<std::string, int> connections;
   // The HTTP connections open, to close when the relay stops.
   std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions;
+  net::steady_timer tick;
+  Relay relay;
+  // The WebSocket connections, by the relay's name for each.
+  std::unordered_map<ClientId, std::weak_ptr<RelaySession>> clients;
 
   std::chrono::steady_clock::time_point logSecond;
   int logLines = 0;
@@ -104,6 +127,108 @@ class Admission {
  private:
   std::shared_ptr<ServerState> state_;
   std::string key_;
+};
+
+// One WebSocket connection: its messages go to the relay, and the relay's to it, one at a
+// time, as the relay has them.
+class RelaySession : public std::enable_shared_from_this<RelaySession> {
+ public:
+  RelaySession(std::shared_ptr<ServerState> state, beast::tcp_stream stream, Admission admission)
+      : state_(std::move(state)), socket_(std::move(stream)), admission_(std::move(admission)) {}
+
+  void Start(const http::request<http::empty_body>& request) {
+    beast::get_lowest_layer(socket_).expires_never();
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = kHttpIdle;
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
+    socket_.set_option(timeout);
+    socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+      response.set(http::field::server, "moonbarr-relay");
+    }));
+    socket_.read_message_max(kMaxMessageBytes);
+    socket_.auto_fragment(false);
+    socket_.text(true);
+    socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+      if (error || self->state_->stopping) return;
+      self->id_ = self->state_->relay.Open(self->admission_.key(), Now());
+      self->state_->clients.emplace(self->id_, self->weak_from_this());
+      self->Read();
+    });
+  }
+
+  // Sends the relay's next message for this client, unless one is on its way.
+  void Pump() {
+    if (writing_ || ended_) return;
+    auto next = state_->relay.Next(id_, Now());
+    if (!next) return;
+    writing_ = true;
+    if (next->close) {
+      ended_ = true;
+      websocket::close_reason reason(next->code);
+      reason.reason = next->text.substr(0, 123);
+      socket_.async_close(reason, [self = shared_from_this()](beast::error_code) { self->Cut(); });
+      return;
+    }
+    outgoing_ = std::move(next->text);
+    socket_.async_write(net::buffer(outgoing_),
+                        [self = shared_from_this()](beast::error_code error, std::size_t) {
+                          self->writing_ = false;
+                          if (error) {
+                            self->Cut();
+                          } else {
+                            self->Pump();
+                          }
+                        });
+  }
+
+  // Ends the connection at once; the read that is waiting then ends it for the relay.
+  void Cut() {
+    ended_ = true;
+    beast::get_lowest_layer(socket_).close();
+  }
+
+ private:
+  void Read() {
+    socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      self->OnRead(error);
+    });
+  }
+
+  void OnRead(beast::error_code error) {
+    if (error) {
+      std::string fault;
+      if (error == websocket::error::message_too_big) {
+        fault = "a message longer than " + std::to_string(kMaxMessageBytes) + " bytes";
+      } else if (error == websocket::condition::protocol_violation) {
+        fault = "a frame outside WebSocket's rules (" + error.message() + ")";
+      }
+      state_->clients.erase(id_);
+      // A relay that stops forgets its games at once.
+      if (!state_->stopping) state_->relay.Gone(id_, Now(), fault);
+      Cut();
+      return;
+    }
+    const auto data = buffer_.cdata();
+    if (socket_.got_text()) {
+      state_->relay.Receive(
+          id_, std::string_view(static_cast<const char*>(data.data()), data.size()), Now());
+    } else {
+      state_->relay.Refuse(id_, kCloseUnsupported, "a binary message, which is not in the protocol",
+                           Now());
+    }
+    buffer_.consume(buffer_.size());
+    Read();
+  }
+
+  std::shared_ptr<ServerState> state_;
+  websocket::stream<beast::tcp_stream> socket_;
+  beast::flat_buffer buffer_;
+  std::string outgoing_;  // the message being sent
+  bool writing_ = false;
+  bool ended_ = false;  // closing or closed: nothing more is sent
+  ClientId id_ = 0;
+  Admission admission_;
 };
 
 // One HTTP connection: its requests, one after another, each answered from the page's
@@ -170,6 +295,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Answer(const http::request<http::empty_body>& request) {
+    const std::string_view target = View(request.target());
+    const bool relayPath = target.substr(0, target.find('?')) == kRelayPath;
+    if (relayPath && websocket::is_upgrade(request)) {
+      // The connection becomes the relay's, with its count against its address.
+      state_->sessions.erase(this);
+      std::make_shared<RelaySession>(state_, std::move(stream_), std::move(admission_))
+          ->Start(request);
+      return;
+    }
+    if (relayPath) {
+      http::response<http::string_body> response = Text(http::status::upgrade_required);
+      response.set(http::field::upgrade, "websocket");
+      Send(std::move(response), !request.keep_alive());
+      return;
+    }
     const bool head = request.method() == http::verb::head;
     if (request.method() != http::verb::get && !head) {
       http::response<http::string_body> response = Text(http::status::method_not_allowed);
@@ -284,6 +424,27 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
+void ServerState::Pump(ClientId id) {
+  const auto found = clients.find(id);
+  if (found == clients.end()) return;
+  if (const auto session = found->second.lock()) session->Pump();
+}
+
+void ServerState::Cut(ClientId id) {
+  const auto found = clients.find(id);
+  if (found == clients.end()) return;
+  if (const auto session = found->second.lock()) session->Cut();
+}
+
+void ServerState::Tick() {
+  tick.expires_after(kTickEvery);
+  tick.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (error || self->stopping) return;
+    self->relay.Tick(Now());
+    self->Tick();
+  });
+}
+
 void ServerState::Accept() {
   acceptor.async_accept([self = shared_from_this()](beast::error_code error, tcp::socket socket) {
     if (self->stopping) return;
@@ -306,6 +467,8 @@ void ServerState::Accepted(tcp::socket socket) {
   beast::error_code error;
   const auto peer = socket.remote_endpoint(error);
   if (error) return;
+  // Each line goes out at once, not held back to fill a packet.
+  socket.set_option(tcp::no_delay(true), error);
   const std::string key = AddressKey(peer.address());
   const auto open = connections.find(key);
   if (open != connections.end() && open->second >= kMaxConnectionsPerAddress) {
@@ -336,12 +499,15 @@ bool Server::Listen(std::string& error) {
   if (!failed) acceptor.bind(at, failed);
   if (!failed) acceptor.listen(net::socket_base::max_listen_connections, failed);
   if (failed) {
+    beast::error_code ignored;
+    acceptor.close(ignored);
     const bool v6 = at.address().is_v6();
     error = "cannot listen on " + std::string(v6 ? "[" : "") + at.address().to_string() +
             (v6 ? "]" : "") + ":" + std::to_string(at.port()) + ": " + failed.message();
     return false;
   }
   state_->Accept();
+  state_->Tick();
   return true;
 }
 
@@ -353,14 +519,24 @@ std::uint16_t Server::port() const {
 void Server::Stop() {
   if (state_->stopping) return;
   state_->stopping = true;
+  if (state_->acceptor.is_open()) {
+    state_->Log("stopping with " + std::to_string(state_->relay.games()) + " games and " +
+                std::to_string(state_->relay.clients()) + " clients");
+  }
   beast::error_code ignored;
   state_->acceptor.close(ignored);
   state_->acceptPause.cancel();
+  state_->tick.cancel();
   // Closing may end a session, which leaves the list: close from a copy.
   std::vector<std::weak_ptr<HttpSession>> open;
   for (const auto& [session, weak] : state_->sessions) open.push_back(weak);
   for (const auto& weak : open) {
     if (const auto session = weak.lock()) session->Close();
+  }
+  std::vector<std::weak_ptr<RelaySession>> clients;
+  for (const auto& [id, weak] : state_->clients) clients.push_back(weak);
+  for (const auto& weak : clients) {
+    if (const auto session = weak.lock()) session->Cut();
   }
 }
 

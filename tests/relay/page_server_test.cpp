@@ -5,7 +5,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
+// GCC 12 takes a boost::optional in Beast's response parser for uninitialized under the
+// sanitizers, which it is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
 #include <filesystem>
 #include <fstream>
 #include <map>

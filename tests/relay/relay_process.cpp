@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -75,7 +74,6 @@ RelayProcess::RelayProcess(const std::vector<std::string>& args, const std::stri
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   const auto give_up = std::chrono::steady_clock::now() + kCeiling;
-  const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
   while (pid_ > 0 && said_.find('\n') == std::string::npos &&
          std::chrono::steady_clock::now() < give_up) {
     pollfd ready{out[0], POLLIN, 0};
@@ -86,9 +84,10 @@ RelayProcess::RelayProcess(const std::vector<std::string>& args, const std::stri
     said_.append(bytes, static_cast<std::size_t>(got));
   }
   close(out[0]);
-  std::smatch port;
-  if (std::regex_search(said_, port, listening)) {
-    port_ = static_cast<std::uint16_t>(std::stoi(port[1]));
+  const std::string listening = "listening on 127.0.0.1:";
+  const auto at = said_.find(listening);
+  if (at != std::string::npos) {
+    port_ = static_cast<std::uint16_t>(std::atoi(said_.c_str() + at + listening.size()));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "relay/limits.h"
+
 namespace moonbarr {
 
 inline constexpr std::uint16_t kRelayPort = 8600;
@@ -15,9 +17,10 @@ inline constexpr std::uint16_t kRelayPort = 8600;
 struct RelayOptions {
   bool help = false;
   bool version = false;
-  std::string address = "127.0.0.1";  // a numeric IPv4 or IPv6 address
-  std::uint16_t port = kRelayPort;    // 0: any free port
-  std::string page;                   // the built page's folder, or none
+  std::string address = "127.0.0.1";       // a numeric IPv4 or IPv6 address
+  std::uint16_t port = kRelayPort;         // 0: any free port
+  std::string page;                        // the built page's folder, or none
+  int returnLimit = kReturnLimit.count();  // seconds a dropped player's seat waits
 };
 
 // Reads the arguments after the program's name. On a wrong one returns nothing and sets

@@ -22,6 +22,7 @@ inline constexpr std::string_view kRelayPath = "/relay";
 struct ServerConfig {
   boost::asio::ip::tcp::endpoint listen;
   std::optional<PageFolder> page;  // the page's files, or none served
+  std::int64_t returnLimitNs = 0;  // how long a dropped player's seat waits
 };
 
 struct ServerState;
