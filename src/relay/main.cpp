@@ -2,13 +2,16 @@
 // serves the web page, on one port.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "relay/limits.h"
 #include "relay/relay_options.h"
 #include "relay/server.h"
 
@@ -54,7 +57,11 @@ int main(int argc, char** argv) {
   }
   RaiseDescriptorLimit();
 
-  boost::asio::io_context io(1);
+  int threads = options->threads;
+  if (threads == 0) {
+    threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  }
+  boost::asio::io_context io(threads);
   Server server(io, std::move(config),
                 [](const std::string& line) { std::cerr << "moonbarr-relay: " << line << "\n"; });
   if (!server.Listen(error)) {
@@ -68,6 +75,9 @@ int main(int argc, char** argv) {
   std::cout << "moonbarr-relay: listening on " << at;
   if (!options->page.empty()) std::cout << ", the page at http://" << at << "/";
   std::cout << std::endl;
+  std::vector<std::thread> more;
+  for (int i = 1; i < threads; ++i) more.emplace_back([&io] { io.run(); });
   io.run();
+  for (std::thread& thread : more) thread.join();
   return 0;
 }

@@ -49,6 +49,13 @@ std::string ReturnLimit(RelayOptions& options, const std::string& value) {
   return "";
 }
 
+std::string Threads(RelayOptions& options, const std::string& value) {
+  const auto threads = WholeNumber(value, 1, 256);
+  if (!threads) return "give a whole number from 1 to 256";
+  options.threads = *threads;
+  return "";
+}
+
 std::string Help(RelayOptions& options, const std::string&) {
   options.help = true;
   return "";
@@ -73,6 +80,10 @@ const std::vector<RelayOption>& Table() {
        "how long a dropped player's seat waits for it to come back before the game ends (" +
            std::to_string(kReturnLimit.count()) + ")",
        ReturnLimit},
+      {"--threads", "N",
+       "serve the connections on N threads (one for each of the machine's cores, at most " +
+           std::to_string(kMaxThreads) + ")",
+       Threads},
       {"--help", "", "show this help and exit", Help},
       {"--version", "", "show the version and exit", Version},
   };

@@ -1,11 +1,14 @@
 #include "relay/server.h"
 
+#include <atomic>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,20 +51,25 @@ std::string AddressKey(const net::ip::address& address) {
   return net::ip::address_v6(bytes).to_string() + "/64";
 }
 
+// What the connections share. The io_context runs on several threads; each connection's
+// handlers run on a strand of its own, and what they share is guarded: the relay (and the
+// list of its clients) by one lock, which is held only while the relay decides, never while
+// a message is sent.
 struct ServerState : std::enable_shared_from_this<ServerState> {
   ServerState(net::io_context& context, ServerConfig settings, LogLine logLine)
       : io(context),
         config(std::move(settings)),
         writeLog(std::move(logLine)),
-        acceptor(context),
-        acceptPause(context),
-        tick(context),
+        acceptor(net::make_strand(context)),
+        acceptPause(acceptor.get_executor()),
+        tick(acceptor.get_executor()),
         relay(config.returnLimitNs,
               RelayHooks{[this](ClientId id) { Pump(id); }, [this](ClientId id) { Cut(id); },
                          [this](const std::string& line) { Log(line); }}) {}
 
   // Writes a log line, at most kMaxLogLinesPerSecond a second.
   void Log(const std::string& line) {
+    const std::lock_guard lock(logMutex);
     const auto now = std::chrono::steady_clock::now();
     if (now - logSecond >= std::chrono::seconds(1)) {
       if (logLeftOut > 0) writeLog(std::to_string(logLeftOut) + " log lines left out");
@@ -80,7 +88,8 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
   void Accepted(tcp::socket socket);
   // The relay's clock, every kTickEvery.
   void Tick();
-  // What the relay asks of a client's connection.
+  // What the relay asks of a client's connection (with the relay's lock held): done on the
+  // connection's own strand.
   void Pump(ClientId id);
   void Cut(ClientId id);
 
@@ -89,16 +98,23 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
   const LogLine writeLog;
   tcp::acceptor acceptor;
   net::steady_timer acceptPause;
-  bool stopping = false;
+  net::steady_timer tick;
+  std::atomic<bool> stopping{false};
+
+  std::mutex countsMutex;
   // The connections open from each address, by its key.
   std::unordered_map<std::string, int> connections;
+
+  std::mutex sessionsMutex;
   // The HTTP connections open, to close when the relay stops.
   std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions;
-  net::steady_timer tick;
+
+  std::mutex relayMutex;
   Relay relay;
   // The WebSocket connections, by the relay's name for each.
   std::unordered_map<ClientId, std::weak_ptr<RelaySession>> clients;
 
+  std::mutex logMutex;
   std::chrono::steady_clock::time_point logSecond;
   int logLines = 0;
   int logLeftOut = 0;
@@ -110,21 +126,30 @@ namespace {
 class Admission {
  public:
   Admission() = default;
-  Admission(std::shared_ptr<ServerState> state, std::string key)
-      : state_(std::move(state)), key_(std::move(key)) {
-    ++state_->connections[key_];
+  // Counts the connection, unless the address has as many as it may: then nothing.
+  static std::optional<Admission> Take(const std::shared_ptr<ServerState>& state,
+                                       const std::string& key) {
+    const std::lock_guard lock(state->countsMutex);
+    int& open = state->connections[key];
+    if (open >= kMaxConnectionsPerAddress) return std::nullopt;
+    ++open;
+    return Admission(state, key);
   }
   Admission(Admission&& other) noexcept
       : state_(std::move(other.state_)), key_(std::move(other.key_)) {}
   Admission& operator=(Admission&&) = delete;
   ~Admission() {
     if (!state_) return;
+    const std::lock_guard lock(state_->countsMutex);
     const auto found = state_->connections.find(key_);
     if (--found->second == 0) state_->connections.erase(found);
   }
   const std::string& key() const { return key_; }
 
  private:
+  Admission(std::shared_ptr<ServerState> state, std::string key)
+      : state_(std::move(state)), key_(std::move(key)) {}
+
   std::shared_ptr<ServerState> state_;
   std::string key_;
 };
@@ -151,8 +176,11 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     socket_.text(true);
     socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
       if (error || self->state_->stopping) return;
-      self->id_ = self->state_->relay.Open(self->admission_.key(), Now());
-      self->state_->clients.emplace(self->id_, self->weak_from_this());
+      {
+        const std::lock_guard lock(self->state_->relayMutex);
+        self->id_ = self->state_->relay.Open(self->admission_.key(), Now());
+        self->state_->clients.emplace(self->id_, self->weak_from_this());
+      }
       self->Read();
     });
   }
@@ -160,7 +188,11 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Sends the relay's next message for this client, unless one is on its way.
   void Pump() {
     if (writing_ || ended_) return;
-    auto next = state_->relay.Next(id_, Now());
+    std::optional<Outgoing> next;
+    {
+      const std::lock_guard lock(state_->relayMutex);
+      next = state_->relay.Next(id_, Now());
+    }
     if (!next) return;
     writing_ = true;
     if (next->close) {
@@ -181,6 +213,8 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
                           }
                         });
   }
+
+  net::any_io_executor executor() { return socket_.get_executor(); }
 
   // Ends the connection at once; the read that is waiting then ends it for the relay.
   void Cut() {
@@ -203,19 +237,25 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       } else if (error == websocket::condition::protocol_violation) {
         fault = "a frame outside WebSocket's rules (" + error.message() + ")";
       }
-      state_->clients.erase(id_);
-      // A relay that stops forgets its games at once.
-      if (!state_->stopping) state_->relay.Gone(id_, Now(), fault);
+      {
+        const std::lock_guard lock(state_->relayMutex);
+        state_->clients.erase(id_);
+        // A relay that stops forgets its games at once.
+        if (!state_->stopping) state_->relay.Gone(id_, Now(), fault);
+      }
       Cut();
       return;
     }
     const auto data = buffer_.cdata();
-    if (socket_.got_text()) {
-      state_->relay.Receive(
-          id_, std::string_view(static_cast<const char*>(data.data()), data.size()), Now());
-    } else {
-      state_->relay.Refuse(id_, kCloseUnsupported, "a binary message, which is not in the protocol",
-                           Now());
+    {
+      const std::lock_guard lock(state_->relayMutex);
+      if (socket_.got_text()) {
+        state_->relay.Receive(
+            id_, std::string_view(static_cast<const char*>(data.data()), data.size()), Now());
+      } else {
+        state_->relay.Refuse(id_, kCloseUnsupported,
+                             "a binary message, which is not in the protocol", Now());
+      }
     }
     buffer_.consume(buffer_.size());
     Read();
@@ -237,12 +277,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket, Admission admission)
       : state_(std::move(state)), stream_(std::move(socket)), admission_(std::move(admission)) {}
-  ~HttpSession() { state_->sessions.erase(this); }
+  ~HttpSession() { Leave(); }
 
   void Start() {
-    state_->sessions.emplace(this, weak_from_this());
+    {
+      const std::lock_guard lock(state_->sessionsMutex);
+      state_->sessions.emplace(this, weak_from_this());
+    }
     Read();
   }
+
+  net::any_io_executor executor() { return stream_.get_executor(); }
 
   void Close() {
     beast::error_code ignored;
@@ -299,7 +344,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const bool relayPath = target.substr(0, target.find('?')) == kRelayPath;
     if (relayPath && websocket::is_upgrade(request)) {
       // The connection becomes the relay's, with its count against its address.
-      state_->sessions.erase(this);
+      Leave();
       std::make_shared<RelaySession>(state_, std::move(stream_), std::move(admission_))
           ->Start(request);
       return;
@@ -413,6 +458,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                             });
   }
 
+  void Leave() {
+    const std::lock_guard lock(state_->sessionsMutex);
+    state_->sessions.erase(this);
+  }
+
   std::shared_ptr<ServerState> state_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -427,26 +477,35 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void ServerState::Pump(ClientId id) {
   const auto found = clients.find(id);
   if (found == clients.end()) return;
-  if (const auto session = found->second.lock()) session->Pump();
+  if (auto session = found->second.lock()) {
+    net::post(session->executor(), [session] { session->Pump(); });
+  }
 }
 
 void ServerState::Cut(ClientId id) {
   const auto found = clients.find(id);
   if (found == clients.end()) return;
-  if (const auto session = found->second.lock()) session->Cut();
+  if (auto session = found->second.lock()) {
+    net::post(session->executor(), [session] { session->Cut(); });
+  }
 }
 
 void ServerState::Tick() {
   tick.expires_after(kTickEvery);
   tick.async_wait([self = shared_from_this()](beast::error_code error) {
     if (error || self->stopping) return;
-    self->relay.Tick(Now());
+    {
+      const std::lock_guard lock(self->relayMutex);
+      self->relay.Tick(Now());
+    }
     self->Tick();
   });
 }
 
 void ServerState::Accept() {
-  acceptor.async_accept([self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+  // Each connection's socket on a strand of its own.
+  acceptor.async_accept(net::make_strand(io), [self = shared_from_this()](beast::error_code error,
+                                                                          tcp::socket socket) {
     if (self->stopping) return;
     if (error == net::error::no_descriptors || error == net::error::no_buffer_space ||
         error == net::error::no_memory) {
@@ -470,14 +529,13 @@ void ServerState::Accepted(tcp::socket socket) {
   // Each line goes out at once, not held back to fill a packet.
   socket.set_option(tcp::no_delay(true), error);
   const std::string key = AddressKey(peer.address());
-  const auto open = connections.find(key);
-  if (open != connections.end() && open->second >= kMaxConnectionsPerAddress) {
+  auto admission = Admission::Take(shared_from_this(), key);
+  if (!admission) {
     Log("refused a connection from " + key + ": it has " +
         std::to_string(kMaxConnectionsPerAddress) + " open");
     return;
   }
-  std::make_shared<HttpSession>(shared_from_this(), std::move(socket),
-                                Admission(shared_from_this(), key))
+  std::make_shared<HttpSession>(shared_from_this(), std::move(socket), std::move(*admission))
       ->Start();
 }
 
@@ -517,27 +575,35 @@ std::uint16_t Server::port() const {
 }
 
 void Server::Stop() {
-  if (state_->stopping) return;
-  state_->stopping = true;
+  if (state_->stopping.exchange(true)) return;
   if (state_->acceptor.is_open()) {
+    const std::lock_guard lock(state_->relayMutex);
     state_->Log("stopping with " + std::to_string(state_->relay.games()) + " games and " +
                 std::to_string(state_->relay.clients()) + " clients");
   }
-  beast::error_code ignored;
-  state_->acceptor.close(ignored);
-  state_->acceptPause.cancel();
-  state_->tick.cancel();
-  // Closing may end a session, which leaves the list: close from a copy.
-  std::vector<std::weak_ptr<HttpSession>> open;
-  for (const auto& [session, weak] : state_->sessions) open.push_back(weak);
-  for (const auto& weak : open) {
-    if (const auto session = weak.lock()) session->Close();
+  net::post(state_->acceptor.get_executor(), [state = state_] {
+    beast::error_code ignored;
+    state->acceptor.close(ignored);
+    state->acceptPause.cancel();
+    state->tick.cancel();
+  });
+  // Each connection is closed on its own strand.
+  std::vector<std::shared_ptr<HttpSession>> open;
+  {
+    const std::lock_guard lock(state_->sessionsMutex);
+    for (const auto& [session, weak] : state_->sessions) {
+      if (auto held = weak.lock()) open.push_back(std::move(held));
+    }
   }
-  std::vector<std::weak_ptr<RelaySession>> clients;
-  for (const auto& [id, weak] : state_->clients) clients.push_back(weak);
-  for (const auto& weak : clients) {
-    if (const auto session = weak.lock()) session->Cut();
+  for (const auto& session : open) net::post(session->executor(), [session] { session->Close(); });
+  std::vector<std::shared_ptr<RelaySession>> clients;
+  {
+    const std::lock_guard lock(state_->relayMutex);
+    for (const auto& [id, weak] : state_->clients) {
+      if (auto held = weak.lock()) clients.push_back(std::move(held));
+    }
   }
+  for (const auto& client : clients) net::post(client->executor(), [client] { client->Cut(); });
 }
 
 }  // namespace moonbarr

@@ -61,6 +61,9 @@ inline constexpr std::chrono::minutes kFinishedKept{10};
 // The length of a seat token: characters of the code alphabet, 130 random bits.
 inline constexpr std::size_t kTokenLength = 26;
 
+// Threads the relay serves its connections on unless told: one a core, at most these.
+inline constexpr int kMaxThreads = 8;
+
 // How often the relay looks at its clocks: pings, silence, seats, expiry.
 inline constexpr std::chrono::milliseconds kTickEvery{200};
 

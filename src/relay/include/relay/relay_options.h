@@ -21,6 +21,7 @@ struct RelayOptions {
   std::uint16_t port = kRelayPort;         // 0: any free port
   std::string page;                        // the built page's folder, or none
   int returnLimit = kReturnLimit.count();  // seconds a dropped player's seat waits
+  int threads = 0;                         // threads serving the connections; 0: one a core
 };
 
 // Reads the arguments after the program's name. On a wrong one returns nothing and sets
