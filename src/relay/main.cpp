@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   ServerConfig config;
   config.listen = {boost::asio::ip::make_address(options->address), options->port};
   config.returnLimitNs = std::int64_t{options->returnLimit} * 1'000'000'000;
+  config.proxied = options->proxied;
   if (!options->page.empty()) {
     config.page = PageFolder::Open(options->page, error);
     if (!config.page) {

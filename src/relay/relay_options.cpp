@@ -56,6 +56,11 @@ std::string Threads(RelayOptions& options, const std::string& value) {
   return "";
 }
 
+std::string Proxied(RelayOptions& options, const std::string&) {
+  options.proxied = true;
+  return "";
+}
+
 std::string Help(RelayOptions& options, const std::string&) {
   options.help = true;
   return "";
@@ -76,6 +81,11 @@ const std::vector<RelayOption>& Table() {
        "also serve the web page's files from DIR, the built page's folder (build-web/page), on "
        "the same port",
        Page},
+      {"--proxied", "",
+       "connections from the loopback address come through a reverse proxy on this machine "
+       "(nginx): each is counted against the client's address, the last one the proxy adds to "
+       "X-Forwarded-For",
+       Proxied},
       {"--return-limit", "SECONDS",
        "how long a dropped player's seat waits for it to come back before the game ends (" +
            std::to_string(kReturnLimit.count()) + ")",
@@ -141,21 +151,67 @@ std::optional<RelayOptions> ParseRelayOptions(const std::vector<std::string>& ar
   return options;
 }
 
+namespace {
+
+// What the relay is, for --help and the manual page alike.
+constexpr std::string_view kAbout =
+    "Pairs Moonbarr's network games by their codes and carries their lines over WebSocket at "
+    "/relay, for players and spectators anywhere, keeping each game's log so that spectators "
+    "can join late and a dropped player can come back; with --page it also serves the web "
+    "page on the same port. It writes one line to standard output when it listens, and its "
+    "log to standard error, one line an event, never a code or a seat token. network.md, "
+    "among the game's documentation, describes its conversation and its limits.";
+constexpr std::string_view kExitStatus =
+    "0 when stopped (Ctrl+C, SIGTERM), 1 when it cannot serve (a port taken, a page folder "
+    "without index.html), 2 for a wrong command line.";
+
+// Text for roff: its backslashes and hyphens escaped, and no line beginning with a dot or
+// an apostrophe.
+std::string Roff(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string RelayUsage() {
-  std::string text =
-      "Usage: moonbarr-relay [options]\n"
-      "Pairs Moonbarr's network games by their codes and carries their lines over\n"
-      "WebSocket at /relay, for players and spectators anywhere; with --page it also\n"
-      "serves the web page.\n\nOptions:\n";
+  std::string text = "Usage: moonbarr-relay [options]\n" + Folded(kAbout, 0, 80) + "\nOptions:\n";
   for (const RelayOption& option : Table()) {
     std::string head = "  " + std::string(option.name);
     if (!option.value.empty()) head += " " + std::string(option.value);
     text += head + "\n" + Folded(option.help, 8, 80);
   }
-  text +=
-      "\nExit status: 0 when stopped (Ctrl+C, SIGTERM), 1 when it cannot serve, 2 for a\n"
-      "wrong command line.\n";
+  text += "\n" + Folded("Exit status: " + std::string(kExitStatus), 0, 80);
   return text;
+}
+
+std::string RelayManPage(std::string_view version) {
+  std::string page = ".TH MOONBARR-RELAY 8 \"\" \"moonbarr " + std::string(version) +
+                     "\" \"System Manager's Manual\"\n"
+                     ".SH NAME\n"
+                     "moonbarr\\-relay \\- pairs Moonbarr's network games and serves its web page\n"
+                     ".SH SYNOPSIS\n"
+                     ".B moonbarr\\-relay\n"
+                     "[\\fIoptions\\fR]\n"
+                     ".SH DESCRIPTION\n" +
+                     Roff(kAbout) + "\n.SH OPTIONS\n";
+  for (const RelayOption& option : Table()) {
+    page += ".TP\n.B " + Roff(option.name);
+    if (!option.value.empty()) page += " \\fI" + Roff(option.value) + "\\fR";
+    page += "\n" + Roff(option.help) + "\n";
+  }
+  page += ".SH EXIT STATUS\n" + Roff(kExitStatus) +
+          "\n.SH SEE ALSO\n.BR moonbarr (6),\n.BR nginx (8),\n.BR systemd.exec (5)\n";
+  return page;
 }
 
 std::string FormatListen(std::string_view address, std::uint16_t port) {

@@ -275,8 +275,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 // folder or refused.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket, Admission admission)
-      : state_(std::move(state)), stream_(std::move(socket)), admission_(std::move(admission)) {}
+  // Without an admission the connection comes through the proxy, and is counted by the
+  // address its first request names.
+  HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket,
+              std::optional<Admission> admission, std::string peer)
+      : state_(std::move(state)),
+        stream_(std::move(socket)),
+        admission_(std::move(admission)),
+        peer_(std::move(peer)) {}
   ~HttpSession() { Leave(); }
 
   void Start() {
@@ -336,6 +342,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Refuse(http::status::bad_request, true);
       return;
     }
+    if (!admission_) {
+      const std::string key = ForwardedKey(parser_->get()["X-Forwarded-For"]);
+      if (auto taken = Admission::Take(state_, key)) admission_.emplace(std::move(*taken));
+      if (!admission_) {
+        state_->Log("refused a connection from " + key + ": it has " +
+                    std::to_string(kMaxConnectionsPerAddress) + " open");
+        Refuse(http::status::too_many_requests, true);
+        return;
+      }
+    }
     Answer(parser_->get());
   }
 
@@ -345,7 +361,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (relayPath && websocket::is_upgrade(request)) {
       // The connection becomes the relay's, with its count against its address.
       Leave();
-      std::make_shared<RelaySession>(state_, std::move(stream_), std::move(admission_))
+      std::make_shared<RelaySession>(state_, std::move(stream_), std::move(*admission_))
           ->Start(request);
       return;
     }
@@ -463,13 +479,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     state_->sessions.erase(this);
   }
 
+  // The key of the address the proxy saw: the last of X-Forwarded-For, the one it added.
+  std::string ForwardedKey(beast::string_view forwarded) const {
+    std::string_view last = View(forwarded);
+    last = last.substr(last.rfind(',') == std::string_view::npos ? 0 : last.rfind(',') + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    beast::error_code error;
+    const auto address = net::ip::make_address(std::string(last), error);
+    return error ? peer_ : AddressKey(address);
+  }
+
   std::shared_ptr<ServerState> state_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   char scratch_[512];
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::shared_ptr<void> response_;  // the answer being written
-  Admission admission_;
+  std::optional<Admission> admission_;
+  const std::string peer_;  // the key of the connection's own address
 };
 
 }  // namespace
@@ -529,13 +557,19 @@ void ServerState::Accepted(tcp::socket socket) {
   // Each line goes out at once, not held back to fill a packet.
   socket.set_option(tcp::no_delay(true), error);
   const std::string key = AddressKey(peer.address());
+  // A connection through the proxy is counted when its request says whose it is.
+  if (config.proxied && peer.address().is_loopback()) {
+    std::make_shared<HttpSession>(shared_from_this(), std::move(socket), std::nullopt, key)
+        ->Start();
+    return;
+  }
   auto admission = Admission::Take(shared_from_this(), key);
   if (!admission) {
     Log("refused a connection from " + key + ": it has " +
         std::to_string(kMaxConnectionsPerAddress) + " open");
     return;
   }
-  std::make_shared<HttpSession>(shared_from_this(), std::move(socket), std::move(*admission))
+  std::make_shared<HttpSession>(shared_from_this(), std::move(socket), std::move(admission), key)
       ->Start();
 }
 

@@ -377,5 +377,35 @@ TEST_F(RelayGames, HostileClientsAreClosedWithTheirReasonsAndTheOtherGamesPlayOn
   EXPECT_TRUE(relay_->Running());
 }
 
+TEST_F(RelayGames, BehindAProxyEachClientCountsAsTheAddressTheProxyAdds) {
+  Start({"--proxied"});
+  // The proxy adds the address it sees last; what a client wrote before it counts for
+  // nothing.
+  std::vector<std::unique_ptr<WsClient>> many;
+  for (int i = 0; i < 32; ++i) {
+    many.push_back(
+        std::make_unique<WsClient>(relay_->port(), "127.0.0.1", "198.51.100.6, 203.0.113.5"));
+    ASSERT_TRUE(many.back()->ok()) << i;
+  }
+  EXPECT_FALSE(WsClient(relay_->port(), "127.0.0.1", "203.0.113.5").ok());
+  WsClient other(relay_->port(), "127.0.0.1", "203.0.113.5, 198.51.100.6");
+  ASSERT_TRUE(other.ok());
+  other.Send("relay host");
+  const auto hosting = Words(other.Next().value_or(""));
+  ASSERT_EQ(hosting.size(), 4U);
+  secrets_.insert(secrets_.end(), {hosting[2], hosting[3]});
+  EXPECT_TRUE(relay_->Stop() == 0);
+  const std::string log = test::ReadFile(In("relay.log"));
+  EXPECT_NE(log.find("refused a connection from 203.0.113.5: it has 32 open"), std::string::npos)
+      << log;
+  std::istringstream lines(log);
+  bool hosted = false;
+  for (std::string line; std::getline(lines, line);) {
+    hosted = hosted || (line.find("hosted by client ") != std::string::npos &&
+                        line.find(" (198.51.100.6)") != std::string::npos);
+  }
+  EXPECT_TRUE(hosted) << log;
+}
+
 }  // namespace
 }  // namespace moonbarr

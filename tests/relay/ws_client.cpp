@@ -18,7 +18,14 @@ void WsClient::RunUntil(Done done, std::chrono::milliseconds ceiling) {
   while (!done() && std::chrono::steady_clock::now() < until) io_.run_one_until(until);
 }
 
-WsClient::WsClient(std::uint16_t port, const std::string& from) : socket_(io_) {
+WsClient::WsClient(std::uint16_t port, const std::string& from, const std::string& forwardedFor)
+    : socket_(io_) {
+  if (!forwardedFor.empty()) {
+    socket_.set_option(
+        websocket::stream_base::decorator([forwardedFor](websocket::request_type& request) {
+          request.set("X-Forwarded-For", forwardedFor);
+        }));
+  }
   auto& tcpSocket = beast::get_lowest_layer(socket_).socket();
   beast::error_code error;
   tcpSocket.open(tcp::v4(), error);

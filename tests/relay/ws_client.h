@@ -19,8 +19,10 @@ inline constexpr std::chrono::milliseconds kCeiling = std::chrono::minutes(1);
 class WsClient {
  public:
   // Connects from the loopback address `from` (127.0.0.1 unless told: each address of
-  // 127.0.0.0/8 is one of this machine's) to the relay at /relay on the port.
-  explicit WsClient(std::uint16_t port, const std::string& from = "127.0.0.1");
+  // 127.0.0.0/8 is one of this machine's) to the relay at /relay on the port; a proxy's
+  // X-Forwarded-For header, when given, goes with the request.
+  explicit WsClient(std::uint16_t port, const std::string& from = "127.0.0.1",
+                    const std::string& forwardedFor = "");
   bool ok() const { return connected_; }
 
   void Send(const std::string& text);

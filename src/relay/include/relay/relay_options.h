@@ -22,6 +22,7 @@ struct RelayOptions {
   std::string page;                        // the built page's folder, or none
   int returnLimit = kReturnLimit.count();  // seconds a dropped player's seat waits
   int threads = 0;                         // threads serving the connections; 0: one a core
+  bool proxied = false;                    // behind a reverse proxy on this machine
 };
 
 // Reads the arguments after the program's name. On a wrong one returns nothing and sets
@@ -31,6 +32,8 @@ std::optional<RelayOptions> ParseRelayOptions(const std::vector<std::string>& ar
 
 // The text of --help, within 80 columns.
 std::string RelayUsage();
+// The manual page moonbarr-relay(8), in roff, from the same words.
+std::string RelayManPage(std::string_view version);
 
 // An address and port as --listen takes them and the relay names them: 127.0.0.1:8600,
 // [::1]:8600.

@@ -23,6 +23,9 @@ struct ServerConfig {
   boost::asio::ip::tcp::endpoint listen;
   std::optional<PageFolder> page;  // the page's files, or none served
   std::int64_t returnLimitNs = 0;  // how long a dropped player's seat waits
+  // Connections from the loopback address come through a reverse proxy, which names each
+  // client's address last in X-Forwarded-For.
+  bool proxied = false;
 };
 
 struct ServerState;
