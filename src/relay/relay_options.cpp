@@ -100,7 +100,7 @@ const std::vector<RelayOption>& Table() {
   return options;
 }
 
-// text folded into lines of at most width columns after indent blanks.
+// text folded into lines shorter than width columns, after indent blanks.
 std::string Folded(std::string_view text, std::size_t indent, std::size_t width) {
   std::string out;
   std::string line;
@@ -109,7 +109,7 @@ std::string Folded(std::string_view text, std::size_t indent, std::size_t width)
     auto blank = text.find(' ', at);
     if (blank == std::string_view::npos) blank = text.size();
     const std::string_view word = text.substr(at, blank - at);
-    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+    if (!line.empty() && indent + line.size() + 1 + word.size() >= width) {
       out += std::string(indent, ' ') + line + "\n";
       line.clear();
     }

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "relay/page_folder.h"
 #include "relay_process.h"
@@ -322,6 +323,9 @@ TEST(RelayProgram, ExitStatusesTellHowItEnded) {
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
   }
+  // The help fits a terminal of 80 columns.
+  std::istringstream help(test::RunRelay({"--help"}).out);
+  for (std::string line; std::getline(help, line);) EXPECT_LT(line.size(), 80U) << line;
 }
 
 }  // namespace
