@@ -11,6 +11,8 @@ packages=(
   # the relay's HTTP and WebSocket: Boost.Beast and Asio; its tests: systemd's checks of its
   # service, and nginx in front of it with a certificate of openssl's
   libboost-dev systemd nginx openssl
+  # the game's way through a relay over wss://: TLS of OpenSSL's
+  libssl-dev
   libgtest-dev libbenchmark-dev
   # the reference decoders that check the game's own PNG encoder in the tests
   libpng-dev zlib1g-dev

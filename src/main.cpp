@@ -29,7 +29,9 @@ int CannotRun(const std::string& error) {
   return kExitCannotRun;
 }
 
+// A stop signal while the network side opens ends the run without a line.
 int Refused(const PlanError& error) {
+  if (error.line.empty()) return error.status;
   return error.status == kExitUsage ? UsageError(error.line) : CannotRun(error.line);
 }
 

@@ -139,6 +139,43 @@ TEST(CommandLine, ANetworkGameIsHostedAtAnEndpointAndJoinedWithACode) {
   }
 }
 
+TEST(CommandLine, ACodeIsJoinedOrWatchedAtARelayThatIsHostedAtToo) {
+  struct Case {
+    std::vector<std::string> args;
+    bool joins = false;
+    bool watches = false;
+    RelayUrl relay;
+  };
+  const Case cases[] = {
+      {{"--join", "k7q2xm", "--relay", "ws://127.0.0.1:8600"},
+       true,
+       false,
+       RelayUrl{false, "127.0.0.1", 8600, "/relay"}},
+      {{"--watch", "K7Q2XM", "--relay", "wss://relay.example.net"},
+       false,
+       true,
+       RelayUrl{true, "relay.example.net", 443, "/relay"}},
+      {{"--host", "--relay", "ws://[::1]:8600/games/relay"},
+       false,
+       false,
+       RelayUrl{false, "::1", 8600, "/games/relay"}},
+      {{"--host", "--relay", "wss://[::1]"}, false, false, RelayUrl{true, "::1", 443, "/relay"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = Parse(c.args, error);
+    ASSERT_TRUE(line) << c.args[1] << " " << error;
+    EXPECT_EQ(line->joinRelayed, c.joins) << c.args[1];
+    EXPECT_EQ(line->watch, c.watches) << c.args[1];
+    EXPECT_EQ(line->code, c.joins || c.watches ? "K7Q2XM" : "");
+    EXPECT_FALSE(line->join);
+    const auto relay = ParseRelayUrl(line->settings.values.relay, error);
+    ASSERT_TRUE(relay) << error;
+    EXPECT_EQ(*relay, c.relay) << c.args.back();
+    EXPECT_EQ(ParseRelayUrl(FormatRelayUrl(*relay), error), relay);
+  }
+}
+
 TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
   struct Case {
     std::vector<std::string> args;
@@ -192,6 +229,17 @@ TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
        "--join '::1:40308': write an IPv6 address in brackets, as [::1]:40308"},
       {{"--join", "fe80::1%eth0:21994", "--code", "K7Q2XM"}, "as [fe80::1%eth0]:21994"},
       {{"--join", "h"}, "--join needs the code the host shows: give --code too"},
+      // Through a relay: a code alone, which --watch takes too.
+      {{"--join", "K7Q2XM", "--seed", "1"}, "--join plays the host's series"},
+      {{"--watch", "K7Q2X"}, "--watch 'K7Q2X': give the 6 characters the host shows"},
+      {{"--watch", "K7Q2XM", "--code", "K7Q2XM"}, "--watch takes the code alone"},
+      {{"--watch", "K7Q2XM", "--join", "K7Q2XM"}, "either plays a network game or watches one"},
+      {{"--host", "--watch", "K7Q2XM"}, "either hosts a network game or watches one"},
+      {{"--join", "h", "--code", "K7Q2XM", "--relay", "ws://r:1"}, "--join takes the code alone"},
+      {{"--host", "8700", "--relay", "ws://r:1"}, "give it no address or port"},
+      {{"--relay", "ws://r:1"}, "--relay is where network games meet"},
+      {{"--join", "K7Q2XM", "--relay", "http://r"}, "--relay 'http://r': give ws://HOST:PORT"},
+      {{"--join", "K7Q2XM", "--relay", "ws://::1:40308"}, "as [::1]:40308"},
       {{"--code", "K7Q2XM"}, "--code is the code to join with: give --join too"},
       {{"--host", "--join", "h", "--code", "K7Q2XM"}, "either hosts a network game or joins one"},
       {{"--join", "h", "--code", "K7Q2XM", "--seed", "1"}, "--join plays the host's series"},

@@ -35,6 +35,9 @@ TEST(Seat, EachKeyWaitBelongsToOneMachineButTheFarewellToBoth) {
     EXPECT_EQ(KeyComesOver(Seat::Host, s), !c.host) << where;
     EXPECT_EQ(KeyComesOver(Seat::Guest, s), c.wait != KeyWait::FarewellKey) << where;
     EXPECT_FALSE(KeyComesOver(Seat::Alone, s)) << where;
+    // A spectator answers its own farewell alone, and takes the host's keys as the guest.
+    EXPECT_EQ(SeatAnswers(Seat::Spectator, s), c.wait == KeyWait::FarewellKey) << where;
+    EXPECT_EQ(KeyComesOver(Seat::Spectator, s), c.wait != KeyWait::FarewellKey) << where;
   }
 }
 
@@ -47,6 +50,11 @@ TEST(Seat, TheTitleSaysWhoseTurnItIsAndWhichGunIsYours) {
   s.kind = KeyWait::AnotherRound;
   EXPECT_EQ(TurnTitle(Seat::Guest, s), "the host's turn - you play the right gun");
   EXPECT_EQ(TurnTitle(Seat::Alone, s), "");
+  EXPECT_EQ(TurnTitle(Seat::Spectator, s), "the host's turn - you watch");
+  s.kind = KeyWait::Aiming;
+  EXPECT_EQ(TurnTitle(Seat::Spectator, s), "the guest's turn - you watch");
+  s.kind = KeyWait::FarewellKey;
+  EXPECT_EQ(TurnTitle(Seat::Spectator, s), "the series is over - you watch");
 }
 
 // A partner that only sits: the feeder's script types at this seat's waits alone.

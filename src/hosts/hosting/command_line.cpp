@@ -52,10 +52,10 @@ std::string HostAt(CommandLine& line, const std::string& value) {
   return why;
 }
 
+// Read once the command line is whole: with --code it is the host's address, else a code.
 std::string JoinAt(CommandLine& line, const std::string& value) {
-  std::string why;
-  line.join = ParseEndpoint(value, false, why);
-  return why;
+  line.joinText = value;
+  return "";
 }
 
 // The code is read in either case. A character that cannot be in a code is named: most
@@ -77,6 +77,11 @@ std::string Code(CommandLine& line, const std::string& value) {
     return "give the " + std::to_string(kCodeLength) + " characters the host shows";
   }
   line.code = code;
+  return "";
+}
+
+std::string WatchCode(CommandLine& line, const std::string& value) {
+  line.watchText = value;
   return "";
 }
 
@@ -121,7 +126,12 @@ constexpr Option kOptions[] = {
      "play a friend over the network: wait for one on PORT (by default 21994; 0 takes any "
      "free port), on every address unless ADDRESS is given; shows the code to join with",
      HostAt, LooksLikeEndpoint},
-    {"--join", "HOST[:PORT]", "join the network game of a friend who runs --host", JoinAt},
+    {"--join", "HOST[:PORT] | CODE",
+     "join the network game of a friend who runs --host: at HOST with --code, or through the "
+     "relay by its CODE",
+     JoinAt},
+    {"--watch", "CODE", "watch the network game of the code through the relay, playing no gun",
+     WatchCode},
     {"--code", "CODE",
      "the code the host shows, to --join its game (lower case is taken as upper case)", Code},
 };
@@ -264,24 +274,62 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   if (error = TailError(line.tail); !error.empty()) return std::nullopt;
   if (error = ComputerChoiceError(line, "--"); !error.empty()) return std::nullopt;
   const bool computer = ComputerLevelsOf(line).has_value();
-  const bool network = line.host || line.join;
+  if (line.joinText && line.watchText) {
+    error = "--join and --watch: a program either plays a network game or watches one";
+    return std::nullopt;
+  }
+  if (line.watchText) {
+    if (!line.code.empty()) {
+      error = "--watch takes the code alone: --code belongs to --join HOST";
+      return std::nullopt;
+    }
+    line.watch = true;
+    if (const std::string why = Code(line, *line.watchText); !why.empty()) {
+      error = "--watch " + Quoted(*line.watchText) + ": " + why;
+      return std::nullopt;
+    }
+  } else if (line.joinText && !line.code.empty()) {
+    std::string why;
+    line.join = ParseEndpoint(*line.joinText, false, why);
+    if (!why.empty()) {
+      error = "--join " + Quoted(*line.joinText) + ": " + why;
+      return std::nullopt;
+    }
+  } else if (line.joinText) {
+    // A code alone joins through a relay.
+    line.joinRelayed = true;
+    if (!Code(line, *line.joinText).empty()) {
+      error = "--join needs the code the host shows: give --code too, or --join CODE with --relay";
+      return std::nullopt;
+    }
+  }
+  const bool relay = line.settings.Gives(Setting::kRelay);
+  const bool network = line.host || line.join || line.joinRelayed || line.watch;
   if (!line.replay.empty() &&
       (line.seed || line.clock || line.keys || haveTail || computer || network)) {
     error =
         "--replay plays a recorded series: it takes no --seed, --clock, --keys, --computer, "
-        "--host, --join or speed";
+        "--host, --join, --watch or speed";
     return std::nullopt;
   }
-  if (line.host && line.join) {
+  const bool follows = line.join || line.joinRelayed || line.watch;
+  if (line.host && (line.join || line.joinRelayed)) {
     error = "--host and --join: a program either hosts a network game or joins one";
+  } else if (line.host && line.watch) {
+    error = "--host and --watch: a program either hosts a network game or watches one";
   } else if (network && computer) {
     error = "--computer plays at one keyboard: a network game is for two people";
-  } else if (line.join && (line.seed || line.clock || haveTail)) {
-    error = "--join plays the host's series: it takes no --seed, --clock or speed";
-  } else if (line.join && line.code.empty()) {
-    error = "--join needs the code the host shows: give --code too";
-  } else if (!line.join && !line.code.empty()) {
+  } else if (follows && (line.seed || line.clock || haveTail)) {
+    error = std::string(line.watch ? "--watch" : "--join") +
+            " plays the host's series: it takes no --seed, --clock or speed";
+  } else if (line.join && relay) {
+    error = "--join HOST --code CODE plays directly: through --relay, --join takes the code alone";
+  } else if (!network && !line.code.empty()) {
     error = "--code is the code to join with: give --join too";
+  } else if (line.host && relay && *line.host != Endpoint{}) {
+    error = "--host through --relay listens nowhere: give it no address or port";
+  } else if (relay && !network) {
+    error = "--relay is where network games meet: give --host, --join CODE or --watch CODE too";
   }
   if (!error.empty()) return std::nullopt;
   return line;
@@ -334,6 +382,47 @@ std::string FormatEndpoint(const Endpoint& endpoint) {
   const bool ipv6 = endpoint.address.find(':') != std::string::npos;
   return (ipv6 ? "[" + endpoint.address + "]" : endpoint.address) + ":" +
          std::to_string(endpoint.port);
+}
+
+std::optional<RelayUrl> ParseRelayUrl(std::string_view text, std::string& why) {
+  why = "give ws://HOST:PORT or wss://HOST[:PORT], with a path after it if the relay has one";
+  RelayUrl relay;
+  if (text.starts_with("wss://")) {
+    relay.secure = true;
+    relay.port = 443;
+    text.remove_prefix(6);
+  } else if (text.starts_with("ws://")) {
+    text.remove_prefix(5);
+  } else {
+    return std::nullopt;
+  }
+  const auto slash = text.find('/');
+  if (slash != std::string_view::npos) {
+    const std::string_view path = text.substr(slash);
+    const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+      return c > ' ' && c < 0x7F && c != '#' && c != '\\';
+    });
+    if (!plain) return std::nullopt;
+    relay.path = path;
+    text = text.substr(0, slash);
+  }
+  std::string endpointWhy;
+  const auto endpoint = ParseEndpoint(text, false, endpointWhy);
+  if (!endpoint) {
+    if (endpointWhy.starts_with("write")) why = endpointWhy;
+    return std::nullopt;
+  }
+  relay.host = endpoint->address;
+  const bool portGiven = text.starts_with('[') ? text.find("]:") != std::string_view::npos
+                                               : std::count(text.begin(), text.end(), ':') == 1;
+  if (portGiven) relay.port = endpoint->port;
+  why.clear();
+  return relay;
+}
+
+std::string FormatRelayUrl(const RelayUrl& relay) {
+  return std::string(relay.secure ? "wss://" : "ws://") + FormatEndpoint({relay.host, relay.port}) +
+         relay.path;
 }
 
 std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level) {

@@ -13,6 +13,7 @@ int GunOf(Seat seat) {
 
 bool SeatAnswers(Seat seat, const KeyWaitInfo& wait) {
   if (seat == Seat::Alone) return true;
+  if (seat == Seat::Spectator) return wait.kind == KeyWait::FarewellKey;
   switch (wait.kind) {
     case KeyWait::Aiming:
     case KeyWait::NoMenKey:
@@ -29,6 +30,7 @@ bool KeyComesOver(Seat seat, const KeyWaitInfo& wait) {
     case Seat::Host:
       return !SeatAnswers(seat, wait);
     case Seat::Guest:
+    case Seat::Spectator:
       return wait.kind != KeyWait::FarewellKey;
     default:
       return false;
@@ -37,6 +39,12 @@ bool KeyComesOver(Seat seat, const KeyWaitInfo& wait) {
 
 std::string TurnTitle(Seat seat, const KeyWaitInfo& wait) {
   if (seat == Seat::Alone || wait.kind == KeyWait::None) return "";
+  if (seat == Seat::Spectator) {
+    const std::string turn = wait.kind == KeyWait::FarewellKey ? "the series is over"
+                             : SeatAnswers(Seat::Host, wait)   ? "the host's turn"
+                                                               : "the guest's turn";
+    return turn + " - you watch";
+  }
   const std::string turn = SeatAnswers(seat, wait) ? "your turn"
                            : seat == Seat::Host    ? "the guest's turn"
                                                    : "the host's turn";

@@ -49,10 +49,26 @@ std::optional<RunPlan> PlanRun(const CommandLine& line, const Settings& kept, co
   if (line.host) {
     plan.network = NetworkRole::kHost;
     plan.endpoint = *line.host;
-  } else if (line.join) {
+  } else if (line.join || line.joinRelayed) {
     plan.network = NetworkRole::kGuest;
-    plan.endpoint = *line.join;
+    if (line.join) plan.endpoint = *line.join;
     plan.code = line.code;
+  } else if (line.watch) {
+    plan.network = NetworkRole::kSpectator;
+    plan.code = line.code;
+  }
+  // A host meets its guest at a relay when the command line names one; a code is always
+  // joined or watched at one, the command line's or else the settings file's.
+  const bool relayed = line.joinRelayed || line.watch || line.settings.Gives(Setting::kRelay);
+  if (plan.network != NetworkRole::kNone && relayed) {
+    std::string why;
+    plan.relay = ParseRelayUrl(plan.settings.relay, why);
+    if (!plan.relay) {
+      error = {kExitUsage, std::string(line.watch ? "--watch" : "--join") +
+                               " CODE meets the host at a relay: give --relay URL, or set "
+                               "relay in the settings file"};
+      return std::nullopt;
+    }
   }
   // The kept opponent plays only where the person plays at this keyboard: not headless, not
   // while keys are typed for him, not in a network game.

@@ -1,6 +1,7 @@
 // Each setting's one declaration, and the settings file's text read and written from them.
 #include <algorithm>
 
+#include "hosting/command_line.h"
 #include "hosting/settings.h"
 #include "hosting/text_lines.h"
 #include "machine/utf8.h"
@@ -145,6 +146,16 @@ std::string WriteFolder(const Settings& settings) {
   return settings.screenshots;
 }
 
+std::string ReadRelay(Settings& settings, std::string_view value) {
+  std::string why;
+  if (!value.empty() && !ParseRelayUrl(value, why)) return why;
+  settings.relay = value;
+  return "";
+}
+std::string WriteRelay(const Settings& settings) {
+  return settings.relay;
+}
+
 constexpr std::string_view kOpponentWords[] = {
     "two players",
     "the computer, left gun",
@@ -257,6 +268,20 @@ constexpr SettingEntry kEntries[] = {
         .key = "speed",
         .about = "The speed last chosen at the question, 1 to 9, where a gamepad's A starts.",
         .value = Whole<&Settings::speed, 1, 9>(),
+    },
+    {
+        .setting = Setting::kRelay,
+        .key = "relay",
+        .about = "The relay where --join CODE and --watch CODE meet a game, ws://HOST:PORT or "
+                 "wss://HOST[:PORT],\n# its path /relay unless given; nothing: none.",
+        .value = {.read = ReadRelay, .write = WriteRelay, .copy = Copy<&Settings::relay>},
+        .option = {.name = "--relay",
+                   .value = "URL",
+                   .help = "meet the other player at the relay at URL (ws://HOST:PORT or "
+                           "wss://HOST[:PORT], the path /relay unless given): --host there, "
+                           "--join or --watch CODE there",
+                   .after = "--code"},
+        .defaultSaid = "none",
     },
 };
 

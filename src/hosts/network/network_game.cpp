@@ -46,7 +46,7 @@ int SliceMs(std::int64_t deadline) {
 }
 
 // The reason a side closes with when no whole line came within the limit.
-std::string Unheard(const Connection& connection, std::int64_t limitNs) {
+std::string Unheard(const LineLink& connection, std::int64_t limitNs) {
   return (connection.midLine() ? "no whole line in " : "nothing heard for ") + Seconds(limitNs);
 }
 
@@ -198,17 +198,17 @@ void Lobby::Hear(Caller& caller) {
   std::string line;
   while (caller.stage != Stage::kGone && caller.stage != Stage::kCodeGiven) {
     const auto read = caller.connection->ReadLine(line, 0);
-    if (read == Connection::Read::kTimedOut) return;
+    if (read == LineLink::Read::kTimedOut) return;
     if (caller.stage == Stage::kLeaving) {
       // What a player turned away still sends is dropped until it closes.
-      if (read != Connection::Read::kLine) caller.stage = Stage::kGone;
+      if (read != LineLink::Read::kLine) caller.stage = Stage::kGone;
       continue;
     }
-    if (read == Connection::Read::kTooLong) {
+    if (read == LineLink::Read::kTooLong) {
       TurnAway(caller, TooLong(), caller.who + " sent " + TooLong());
       continue;
     }
-    if (read != Connection::Read::kLine) {
+    if (read != LineLink::Read::kLine) {
       caller.stage = Stage::kGone;  // gone without a word: a probe of the port
       continue;
     }
@@ -270,7 +270,9 @@ std::string TailTooLongToSend(const std::string& tail) {
 NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits)
     : seat_(seat),
       limits_(limits),
-      self_(seat == Seat::Host ? "the host" : "the guest"),
+      self_(seat == Seat::Host    ? "the host"
+            : seat == Seat::Guest ? "the guest"
+                                  : "the spectator"),
       other_(seat == Seat::Host ? "the guest" : "the host") {}
 
 NetworkGame::~NetworkGame() {
@@ -285,45 +287,89 @@ void NetworkGame::SendClose(const std::string& reason) {
   if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Close, reason)));
 }
 
+bool NetworkGame::NextLine(std::string& line, const std::string& who, const StopCheck& stop,
+                           std::string& error) {
+  std::int64_t deadline = NetworkNow() + limits_.silenceNs;
+  while (true) {
+    if (stop()) return false;
+    if (relayed_ && NetworkNow() >= connection_->lastSent() + limits_.keepAliveNs &&
+        !Send(Line(Message::Kind::Ping))) {
+      error = Lost(who);
+      return false;
+    }
+    switch (connection_->ReadLine(line, SliceMs(deadline))) {
+      case LineLink::Read::kLine:
+        break;
+      case LineLink::Read::kTimedOut:
+        if (NetworkNow() < deadline) continue;
+        error = who + (connection_->midLine() ? " sent no whole line in " : " said nothing for ") +
+                Seconds(limits_.silenceNs);
+        SendClose(Unheard(*connection_, limits_.silenceNs));
+        return false;
+      case LineLink::Read::kTooLong:
+        SendClose(TooLong());
+        error = who + " sent " + TooLong();
+        return false;
+      case LineLink::Read::kClosed:
+      case LineLink::Read::kFailed:
+      case LineLink::Read::kInterrupted:
+        error = Lost(who);
+        return false;
+    }
+    deadline = NetworkNow() + limits_.silenceNs;
+    if (line == FormatMessage(Line(Message::Kind::Ping))) continue;
+    if (!relayed_ || !IsRelayLine(line)) return true;
+    std::string why;
+    const auto said = ParseRelayLine(line, why);
+    if (!said) {
+      error = "the relay sent " + why + ": " + Quoted(line, kQuotedPiece);
+      return false;
+    }
+    if (said->kind == RelayLine::Kind::kClose) {
+      error = "the relay closed the connection: " + Quoted(said->reason, kMaxLineBytes);
+      return false;
+    }
+    if (said->kind != RelayLine::Kind::kAway && said->kind != RelayLine::Kind::kBack) return true;
+    std::lock_guard lock(mutex_);
+    away_ = said->kind == RelayLine::Kind::kBack ? std::nullopt
+            : said->seat == "host"               ? std::optional(Seat::Host)
+                                                 : std::optional(Seat::Guest);
+  }
+}
+
+bool NetworkGame::ExpectRelay(RelayLine::Kind kind, RelayLine& answer, const StopCheck& stop,
+                              std::string& error) {
+  std::string line;
+  if (!NextLine(line, "the relay", stop, error)) return false;
+  std::string why;
+  const auto said = ParseRelayLine(line, why);
+  if (!said || said->kind != kind) {
+    error = "the relay sent a line that is not in the protocol: " + Quoted(line, kQuotedPiece);
+    return false;
+  }
+  answer = *said;
+  return true;
+}
+
 bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string& who,
                          const StopCheck& stop, std::string& error) {
-  const std::int64_t deadline = NetworkNow() + limits_.silenceNs;
   std::string line;
   const auto refuse = [&](const std::string& why, const std::string& shown) {
     SendClose(why);
     error = who + " sent " + why + shown;
     return false;
   };
-  while (true) {
-    if (stop()) return false;
-    switch (connection_->ReadLine(line, SliceMs(deadline))) {
-      case Connection::Read::kLine:
-        break;
-      case Connection::Read::kTimedOut:
-        if (NetworkNow() < deadline) continue;
-        error = who + (connection_->midLine() ? " sent no whole line in " : " said nothing for ") +
-                Seconds(limits_.silenceNs);
-        SendClose(Unheard(*connection_, limits_.silenceNs));
-        return false;
-      case Connection::Read::kTooLong:
-        return refuse(TooLong(), "");
-      case Connection::Read::kClosed:
-      case Connection::Read::kFailed:
-      case Connection::Read::kInterrupted:
-        error = Lost(who);
-        return false;
-    }
-    std::string why;
-    const auto read = ParseMessage(line, why);
-    if (!read) return refuse(why, ": " + Quoted(line, kQuotedPiece));
-    if (read->kind == Message::Kind::Close) {
-      error = who + " closed the connection: " + Quoted(read->text, kMaxLineBytes);
-      return false;
-    }
-    if (read->kind != kind) return refuse(kNotInProtocol, ": " + Quoted(line, kQuotedPiece));
-    message = *read;
-    return true;
+  if (!NextLine(line, who, stop, error)) return false;
+  std::string why;
+  const auto read = ParseMessage(line, why);
+  if (!read) return refuse(why, ": " + Quoted(line, kQuotedPiece));
+  if (read->kind == Message::Kind::Close) {
+    error = who + " closed the connection: " + Quoted(read->text, kMaxLineBytes);
+    return false;
   }
+  if (read->kind != kind) return refuse(kNotInProtocol, ": " + Quoted(line, kQuotedPiece));
+  message = *read;
+  return true;
 }
 
 bool NetworkGame::SameGreeting(const Message& greeting, const std::string& who,
@@ -373,6 +419,10 @@ bool NetworkGame::Join(const Endpoint& host, const std::string& code, const Stop
     error = Lost(other_);
     return false;
   }
+  return ReadHeader(stop, header, error);
+}
+
+bool NetworkGame::ReadHeader(const StopCheck& stop, SeriesHeader& header, std::string& error) {
   Message greeting;
   Message seed;
   Message clock;
@@ -387,6 +437,78 @@ bool NetworkGame::Join(const Endpoint& host, const std::string& code, const Stop
   header = SeriesHeader{seed.seed, clock.clock, tail.text};
   reader_ = std::thread([this] { ReadLoop(); });
   return true;
+}
+
+bool NetworkGame::Request(std::unique_ptr<LineLink> relay, const std::string& request,
+                          std::string& error) {
+  connection_ = std::move(relay);
+  relayed_ = true;
+  if (connection_->Send(request)) return true;
+  error = Lost("the relay");
+  return false;
+}
+
+std::optional<std::string> NetworkGame::AskToHost(std::unique_ptr<LineLink> relay,
+                                                  const StopCheck& stop, std::string& error) {
+  RelayLine hosting;
+  if (!Request(std::move(relay), RelayHostRequest(), error) ||
+      !ExpectRelay(RelayLine::Kind::kHosting, hosting, stop, error)) {
+    return std::nullopt;
+  }
+  token_ = hosting.token;
+  return hosting.code;
+}
+
+bool NetworkGame::AwaitGuest(const std::string& code, const SeriesHeader& header,
+                             const StopCheck& stop, std::string& error) {
+  RelayLine paired;
+  if (!ExpectRelay(RelayLine::Kind::kPaired, paired, stop, error)) return false;
+  Message greeting;
+  Message given;
+  if (!Expect(Message::Kind::Greeting, greeting, other_, stop, error) ||
+      !SameGreeting(greeting, other_, error) ||
+      !Expect(Message::Kind::Code, given, other_, stop, error)) {
+    return false;
+  }
+  if (!CodesMatch(given.text, code)) {
+    SendClose("wrong code");
+    error = other_ + " gave a wrong code";
+    return false;
+  }
+  Message seed = Line(Message::Kind::Seed);
+  seed.seed = header.seed;
+  Message clock = Line(Message::Kind::Clock);
+  clock.clock = header.clock;
+  if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(seed) || !Send(clock) ||
+      !Send(Line(Message::Kind::Tail, header.tail))) {
+    error = Lost("the relay");
+    return false;
+  }
+  reader_ = std::thread([this] { ReadLoop(); });
+  return true;
+}
+
+bool NetworkGame::JoinAtRelay(std::unique_ptr<LineLink> relay, const std::string& code,
+                              const StopCheck& stop, SeriesHeader& header, std::string& error) {
+  RelayLine joined;
+  if (!Request(std::move(relay), RelayJoinRequest(code), error) ||
+      !ExpectRelay(RelayLine::Kind::kJoined, joined, stop, error)) {
+    return false;
+  }
+  token_ = joined.token;
+  if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(Line(Message::Kind::Code, code))) {
+    error = Lost("the relay");
+    return false;
+  }
+  return ReadHeader(stop, header, error);
+}
+
+bool NetworkGame::Watch(std::unique_ptr<LineLink> relay, const std::string& code,
+                        const StopCheck& stop, SeriesHeader& header, std::string& error) {
+  RelayLine watching;
+  return Request(std::move(relay), RelayWatchRequest(code), error) &&
+         ExpectRelay(RelayLine::Kind::kWatching, watching, stop, error) &&
+         ReadHeader(stop, header, error);
 }
 
 void NetworkGame::ReadLoop() {
@@ -412,26 +534,65 @@ void NetworkGame::ReadLoop() {
     }
     const int waitMs = static_cast<int>((std::min(pingDue, silentAt) - now + 999'999) / 1'000'000);
     switch (connection_->ReadLine(line, waitMs)) {
-      case Connection::Read::kLine:
+      case LineLink::Read::kLine:
         lastHeard = NetworkNow();
         if (!Handle(line)) return;
         break;
-      case Connection::Read::kTimedOut:
+      case LineLink::Read::kTimedOut:
         break;
-      case Connection::Read::kInterrupted:
+      case LineLink::Read::kInterrupted:
         return;
-      case Connection::Read::kTooLong:
+      case LineLink::Read::kTooLong:
         Refuse(TooLong(), "");
         return;
-      case Connection::Read::kClosed:
-      case Connection::Read::kFailed:
+      case LineLink::Read::kClosed:
+      case LineLink::Read::kFailed:
         Fail(Lost(other_));
         return;
     }
   }
 }
 
+bool NetworkGame::HandleRelay(const std::string& line) {
+  std::string why;
+  const auto said = ParseRelayLine(line, why);
+  if (!said) {
+    Fail("the relay sent " + why + ": " + Quoted(line, kQuotedPiece));
+    return false;
+  }
+  switch (said->kind) {
+    case RelayLine::Kind::kAway:
+    case RelayLine::Kind::kBack: {
+      std::lock_guard lock(mutex_);
+      away_ = said->kind == RelayLine::Kind::kBack ? std::nullopt
+              : said->seat == "host"               ? std::optional(Seat::Host)
+                                                   : std::optional(Seat::Guest);
+    }
+      Wake();
+      return true;
+    case RelayLine::Kind::kClose: {
+      const std::string closed = "the relay closed the connection: " + Quoted(said->reason);
+      if (seat_ != Seat::Spectator) {
+        Fail(closed);
+        return false;
+      }
+      // A spectator plays on the keys it has: its game fails only if it needs one more.
+      {
+        std::lock_guard lock(mutex_);
+        otherDone_ = true;
+        doneLine_ = "moonbarr: " + closed;
+      }
+      Wake();
+      return false;
+    }
+    default:
+      Fail("the relay sent a line that is not in the protocol: " + Quoted(line, kQuotedPiece));
+      return false;
+  }
+}
+
 bool NetworkGame::Handle(const std::string& line) {
+  if (relayed_ && IsRelayLine(line)) return HandleRelay(line);
   std::string why;
   const auto message = ParseMessage(line, why);
   if (!message) {
@@ -444,20 +605,22 @@ bool NetworkGame::Handle(const std::string& line) {
     case Message::Kind::Keys:
     case Message::Kind::Press: {
       // Keys come from the host, presses from the guest.
-      if ((message->kind == Message::Kind::Keys) != (seat_ == Seat::Guest)) break;
+      if ((message->kind == Message::Kind::Keys) == (seat_ == Seat::Host)) break;
+      // A spectator may be sent the whole log of the game at once.
+      const std::size_t most = seat_ == Seat::Spectator
+                                   ? std::max(limits_.keysWaiting, kMostLogLines)
+                                   : limits_.keysWaiting;
       bool flood = false;
       {
         std::lock_guard lock(mutex_);
         // While the host's game waits at a wait the guest does not answer, the guest's
         // game cannot be past it: the press was typed for a wait that is over.
         if (seat_ == Seat::Host && atWait_ && !SeatAnswers(Seat::Guest, wait_)) return true;
-        flood = keys_.size() >= limits_.keysWaiting;
+        flood = keys_.size() >= most;
         if (!flood) keys_.push_back(message->key);
       }
       if (flood) {
-        Refuse(
-            "a flood of keys: more than " + std::to_string(limits_.keysWaiting) + " not yet taken",
-            "");
+        Refuse("a flood of keys: more than " + std::to_string(most) + " not yet taken", "");
         return false;
       }
       Wake();
@@ -513,6 +676,11 @@ void NetworkGame::Check() const {
   if (failure_) throw ProgramExit(kExitCannotRun, *failure_);
 }
 
+std::optional<Seat> NetworkGame::Away() const {
+  std::lock_guard lock(mutex_);
+  return away_;
+}
+
 bool NetworkGame::Failed() const {
   std::lock_guard lock(mutex_);
   return failure_.has_value();
@@ -547,7 +715,10 @@ std::optional<KeyPress> NetworkGame::Take() {
   Check();
   std::lock_guard lock(mutex_);
   if (keys_.empty()) {
-    if (otherDone_) throw ProgramExit(kExitCannotRun, "moonbarr: " + other_ + " has left");
+    if (otherDone_) {
+      throw ProgramExit(kExitCannotRun,
+                        doneLine_.empty() ? "moonbarr: " + other_ + " has left" : doneLine_);
+    }
     return std::nullopt;
   }
   const KeyPress key = keys_.front();
@@ -573,7 +744,8 @@ void NetworkGame::KeyTaken(KeyPress key) {
 
 void NetworkGame::Finish(int status) {
   if (!Failed()) {
-    if (status == kExitNormal && LastWait() == KeyWait::FarewellKey) {
+    // A spectator says nothing but its farewell, whenever it leaves.
+    if (seat_ == Seat::Spectator || (status == kExitNormal && LastWait() == KeyWait::FarewellKey)) {
       if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Bye)));
     } else {
       SendClose(status == kExitNormal       ? self_ + " left the game"

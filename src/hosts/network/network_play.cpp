@@ -2,14 +2,20 @@
 
 #include <iostream>
 
+#include "hosting/stop_signal.h"
 #include "machine/program_exit.h"
+#include "network/relay_link.h"
 
 namespace moonbarr {
 
 std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& error) {
-  if (plan.network == NetworkRole::kGuest) {
-    std::unique_ptr<NetworkPlay> play(new NetworkPlay(Seat::Guest));
-    play->waiting_ = "connecting to " + FormatEndpoint(plan.endpoint) + " ...";
+  if (plan.network != NetworkRole::kHost) {
+    const bool watch = plan.network == NetworkRole::kSpectator;
+    std::unique_ptr<NetworkPlay> play(new NetworkPlay(watch ? Seat::Spectator : Seat::Guest));
+    play->waiting_ = "connecting to " +
+                     (plan.relay ? "the relay at " + FormatRelayUrl(*plan.relay)
+                                 : FormatEndpoint(plan.endpoint)) +
+                     " ...";
     return play;
   }
   if (std::string why = TailTooLongToSend(plan.config.commandTail); !why.empty()) {
@@ -18,6 +24,18 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
   }
   std::unique_ptr<NetworkPlay> play(new NetworkPlay(Seat::Host));
   std::string why;
+  if (plan.relay) {
+    auto relay = ConnectRelay(*plan.relay, StopRequested, why);
+    auto code = relay ? play->game_.AskToHost(std::move(relay), StopRequested, why) : std::nullopt;
+    if (!code) {
+      error = {why.empty() ? kExitNormal : kExitCannotRun, why};
+      return nullptr;
+    }
+    play->relayed_ = true;
+    play->code_ = *code;
+    play->waiting_ = "waiting for a player, code " + play->code_;
+    return play;
+  }
   play->listener_ = Listener::Open(plan.endpoint, why);
   if (!play->listener_) {
     error = {kExitCannotRun, why};
@@ -35,6 +53,11 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
 }
 
 bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& error) {
+  if (relayed_) {
+    std::cout << waiting_ << std::endl;
+    return game_.AwaitGuest(code_, {plan.config.seed, plan.config.clock, plan.config.commandTail},
+                            stop, error);
+  }
   if (listener_) {
     std::cout << waiting_ << std::endl;
     const bool joined = game_.Host(
@@ -45,7 +68,16 @@ bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& err
     return joined;
   }
   SeriesHeader header;
-  if (!game_.Join(plan.endpoint, plan.code, stop, header, error)) return false;
+  if (plan.relay) {
+    auto relay = ConnectRelay(*plan.relay, stop, error);
+    if (!relay) return false;
+    const bool joined = game_.seat() == Seat::Spectator
+                            ? game_.Watch(std::move(relay), plan.code, stop, header, error)
+                            : game_.JoinAtRelay(std::move(relay), plan.code, stop, header, error);
+    if (!joined) return false;
+  } else if (!game_.Join(plan.endpoint, plan.code, stop, header, error)) {
+    return false;
+  }
   plan.config.seed = header.seed;
   plan.config.clock = header.clock;
   plan.config.commandTail = header.tail;
@@ -59,7 +91,8 @@ GameEnd PlaySeries(GameHost& host, RunPlan& plan, NetworkPlay* network, ToneSink
     if (plan.record.empty()) return std::string();
     return recorder.Open(plan.record, plan.config.seed, plan.config.clock, plan.config.commandTail);
   };
-  const bool guest = plan.network == NetworkRole::kGuest;
+  // The guest and the spectator play the host's series.
+  const bool guest = plan.network == NetworkRole::kGuest || plan.network == NetworkRole::kSpectator;
   if (!guest) {
     if (const std::string error = openRecord(); !error.empty()) {
       return {kExitCannotRun, "moonbarr: " + error};

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "protocol/lines.h"
+#include "protocol/relay_lines.h"
 
 namespace moonbarr {
 
@@ -57,9 +58,6 @@ inline constexpr std::chrono::minutes kWaitingLimit{15};
 inline constexpr std::chrono::seconds kReturnLimit{120};
 // How long a finished game's log stays for spectators.
 inline constexpr std::chrono::minutes kFinishedKept{10};
-
-// The length of a seat token: characters of the code alphabet, 130 random bits.
-inline constexpr std::size_t kTokenLength = 26;
 
 // Threads the relay serves its connections on unless told: one a core, at most these.
 inline constexpr int kMaxThreads = 8;

@@ -27,6 +27,16 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
+// Where a relay is: ws://HOST[:PORT][/PATH], or wss:// over TLS; the port 80 (443 with TLS)
+// and the path /relay unless given.
+struct RelayUrl {
+  bool secure = false;
+  std::string host;
+  std::uint16_t port = 80;
+  std::string path = "/relay";
+  bool operator==(const RelayUrl&) const = default;
+};
+
 struct CommandLine {
   bool help = false;
   bool version = false;
@@ -42,8 +52,13 @@ struct CommandLine {
   std::string screenshot;
   std::optional<Endpoint> host;  // play a guest over the network, listening here
   std::optional<Endpoint> join;  // join the game of a host over the network
-  std::string code;              // the host's code, in capitals, to join with
-  std::string tail;              // the arguments that are not options, joined with single blanks
+  bool joinRelayed = false;      // join the game of the code through a relay
+  bool watch = false;            // watch the game of the code through a relay
+  std::string code;              // the host's code, in capitals, to join or watch with
+  // --join's and --watch's values as given: --join's HOST[:PORT], or a code.
+  std::optional<std::string> joinText;
+  std::optional<std::string> watchText;
+  std::string tail;  // the arguments that are not options, joined with single blanks
 };
 
 struct Option {
@@ -98,6 +113,12 @@ std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line);
 std::optional<Endpoint> ParseEndpoint(std::string_view text, bool forHost, std::string& why);
 // An endpoint as ParseEndpoint reads it back, for a person to read: HOST:PORT, [::1]:PORT.
 std::string FormatEndpoint(const Endpoint& endpoint);
+
+// A relay's address as --relay and the settings file write it. On a malformed one returns
+// nothing and says why.
+std::optional<RelayUrl> ParseRelayUrl(std::string_view text, std::string& why);
+// The address in full, for a person to read: ws://HOST:PORT/PATH.
+std::string FormatRelayUrl(const RelayUrl& relay);
 
 // The text of --help, within 80 columns.
 std::string UsageText();

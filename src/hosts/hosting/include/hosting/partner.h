@@ -13,16 +13,18 @@
 namespace moonbarr {
 
 // Where the person at this machine sits: alone at the one keyboard, playing both guns; or at
-// one end of a network game, the host with the left gun, the guest with the right.
-enum class Seat { Alone, Host, Guest };
+// one end of a network game, the host with the left gun, the guest with the right; or
+// beside it, watching a game through a relay and playing no gun.
+enum class Seat { Alone, Host, Guest, Spectator };
 
 // Whether the person in the seat answers the key wait the game is at: the aiming of his own
 // gun and the "Press any key" of its lost game; the host the speed and "Another round?";
-// each his own farewell.
+// each his own farewell, a spectator nothing else.
 bool SeatAnswers(Seat seat, const KeyWaitInfo& wait);
 
 // Whether the key the game takes at the wait comes over the network: at the host the guest's
-// keys, at the guest every key but its own farewell, which the host's game took first.
+// keys, at the guest and a spectator every key but its own farewell, which the host's game
+// took first.
 bool KeyComesOver(Seat seat, const KeyWaitInfo& wait);
 
 // What the window's title says at the wait, after the game's name: whose turn it is and
@@ -49,6 +51,9 @@ class Partner {
   virtual bool Failed() const = 0;
   // Throws ProgramExit, with the line that says why, once the connection failed.
   virtual void Check() const = 0;
+  // The player who is away, his connection dropped, while the relay keeps his seat for him
+  // to come back; nothing while both are there. Any thread.
+  virtual std::optional<Seat> Away() const { return std::nullopt; }
 };
 
 }  // namespace moonbarr

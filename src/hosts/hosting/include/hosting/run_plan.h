@@ -19,7 +19,7 @@
 
 namespace moonbarr {
 
-enum class NetworkRole { kNone, kHost, kGuest };
+enum class NetworkRole { kNone, kHost, kGuest, kSpectator };
 
 struct RunPlan {
   RunConfig config;            // the series' seed, start clock and command tail
@@ -28,8 +28,9 @@ struct RunPlan {
   Settings settings;
   std::optional<ComputerLevels> computer;  // the computer's guns and levels, if it plays
   NetworkRole network = NetworkRole::kNone;
-  Endpoint endpoint;  // where the host listens, or the guest connects
-  std::string code;   // the code the guest joins with
+  Endpoint endpoint;              // where the host listens, or the guest connects
+  std::string code;               // the code the guest joins, or the spectator watches, with
+  std::optional<RelayUrl> relay;  // where the players meet, when they meet at a relay
   bool headless = false;
   std::optional<int> scale;  // the window's size as a multiple of 640 x 480
   std::string record;        // the files the run writes, when given

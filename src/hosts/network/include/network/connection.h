@@ -1,5 +1,6 @@
-// TCP over POSIX sockets for the network game: a listener on one port, a connection made
-// to a host, and the lines of a connection, read within the protocol's bounds.
+// The lines of a network game over whatever carries them (LineLink), and TCP over POSIX
+// sockets: a listener on one port, a connection made to a host, and the lines of a
+// connection, read within the protocol's bounds.
 #pragma once
 
 #include <atomic>
@@ -63,40 +64,59 @@ class Listener {
 // stop says so (error empty) or on failure (error says).
 std::optional<Descriptor> Connect(const Endpoint& to, const StopCheck& stop, std::string& error);
 
-// The line-based talk over a connected socket. Lines are sent whole from any thread; one
-// thread reads.
-class Connection {
+// The lines of a network game as they travel, whatever carries them: a TCP connection, one
+// line after another, or a WebSocket through a relay, one message a line. Lines are sent
+// whole from any thread; one thread reads.
+class LineLink {
  public:
-  // A send waits at most sendLimitNs for a peer that does not read.
-  explicit Connection(Descriptor socket, std::int64_t sendLimitNs = kSilenceNs);
+  virtual ~LineLink() = default;
 
   enum class Read { kLine, kClosed, kTooLong, kFailed, kTimedOut, kInterrupted };
   // The next line, without its line feed, waiting at most timeoutMs for it. A line longer
   // than kMaxLineBytes is kTooLong; Interrupt ends the wait with kInterrupted.
-  Read ReadLine(std::string& line, int timeoutMs);
-  // Sends the line and its line feed; false when the connection is broken or its last line
-  // has gone.
-  bool Send(std::string_view line);
+  virtual Read ReadLine(std::string& line, int timeoutMs) = 0;
+  // Sends the line; false when the link is broken or its last line has gone.
+  virtual bool Send(std::string_view line) = 0;
   // Sends the line as the last: no line goes out after it. False, and nothing sent, when the
   // last line has gone already.
-  bool SendLast(std::string_view line);
+  virtual bool SendLast(std::string_view line) = 0;
   // No more lines go out.
-  void EndSending();
+  virtual void EndSending() = 0;
+  // Ends a wait in ReadLine, from another thread, now or at its next start.
+  virtual void Interrupt() = 0;
+  // No more lines go out, and the other side is told the end; what it still sends is read
+  // and dropped until it closes too, for at most timeoutMs, so that the last line sent to it
+  // is not lost.
+  virtual void Close(int timeoutMs) = 0;
+
+  // Whether part of a line has come that is not yet whole. The reading thread's.
+  virtual bool midLine() const = 0;
+  virtual std::int64_t lastSent() const = 0;
+  virtual std::uint64_t bytesSent() const = 0;
+  virtual std::uint64_t bytesReceived() const = 0;
+};
+
+// The line-based talk over a connected socket, each line ending in a line feed.
+class Connection final : public LineLink {
+ public:
+  // A send waits at most sendLimitNs for a peer that does not read.
+  explicit Connection(Descriptor socket, std::int64_t sendLimitNs = kSilenceNs);
+
+  Read ReadLine(std::string& line, int timeoutMs) override;
+  bool Send(std::string_view line) override;
+  bool SendLast(std::string_view line) override;
+  void EndSending() override;
   // No more lines go out, and the other side reads the end of the stream.
   void EndStream();
-  // Ends a wait in ReadLine, from another thread, now or at its next start.
-  void Interrupt();
-  // No more lines go out; the other side reads the end of the stream. Then what the other
-  // side still sends is read and dropped until it closes too, for at most timeoutMs: a
-  // socket closed with unread bytes would reset the connection, and the other side might
-  // lose the last line sent to it.
-  void Close(int timeoutMs);
+  void Interrupt() override;
+  // A socket closed with unread bytes would reset the connection: what the other side still
+  // sends is read until it closes.
+  void Close(int timeoutMs) override;
 
-  // Whether bytes of a line have come that is not yet whole. The reading thread's.
-  bool midLine() const { return !buffer_.empty(); }
-  std::int64_t lastSent() const { return lastSent_; }
-  std::uint64_t bytesSent() const { return bytesSent_; }
-  std::uint64_t bytesReceived() const { return bytesReceived_; }
+  bool midLine() const override { return !buffer_.empty(); }
+  std::int64_t lastSent() const override { return lastSent_; }
+  std::uint64_t bytesSent() const override { return bytesSent_; }
+  std::uint64_t bytesReceived() const override { return bytesReceived_; }
 
  private:
   friend void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from,

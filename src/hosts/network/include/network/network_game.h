@@ -1,8 +1,10 @@
-// One series played by two machines over TCP. The host's game is the authority: its
-// keyboard takes its own person's keys and, at the guest's waits, the guest's; every key
-// its game takes goes to the guest, whose game takes exactly those keys in order. Only the
-// series' header and keys cross the connection, which is watched: a peer that goes away,
-// falls silent or says something outside the protocol fails it.
+// One series played by two machines, directly over TCP or through a relay. The host's game
+// is the authority: its keyboard takes its own person's keys and, at the guest's waits, the
+// guest's; every key its game takes goes to the guest, and through a relay to each
+// spectator, whose game takes exactly those keys in order. Only the series' header and keys
+// cross the connection, which is watched: a peer that goes away, falls silent or says
+// something outside the protocol fails it. The conversation is the same over either link
+// (LineLink); through a relay the relay's own lines come first and between.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "machine/civil_time.h"
 #include "network/connection.h"
 #include "network/protocol.h"
+#include "protocol/relay_lines.h"
 
 namespace moonbarr {
 
@@ -74,6 +77,25 @@ class NetworkGame final : public Partner {
   bool Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
             SeriesHeader& header, std::string& error);
 
+  // Through a relay, over a link connected to it. The host asks the relay to host a game and
+  // is given its code, which it returns.
+  std::optional<std::string> AskToHost(std::unique_ptr<LineLink> relay, const StopCheck& stop,
+                                       std::string& error);
+  // The host waits at the relay for its guest, which greets and gives the code as in a
+  // direct game, and sends it the header.
+  bool AwaitGuest(const std::string& code, const SeriesHeader& header, const StopCheck& stop,
+                  std::string& error);
+  // The guest takes the guest's seat of the game of the code, greets, gives the code and
+  // reads the header.
+  bool JoinAtRelay(std::unique_ptr<LineLink> relay, const std::string& code, const StopCheck& stop,
+                   SeriesHeader& header, std::string& error);
+  // The spectator watches the game of the code: the header, then every key the host's game
+  // takes, from the series' start however late it comes.
+  bool Watch(std::unique_ptr<LineLink> relay, const std::string& code, const StopCheck& stop,
+             SeriesHeader& header, std::string& error);
+  // The seat token the relay gave this player, to take the seat again after a drop.
+  const std::string& token() const { return token_; }
+
   Seat seat() const override { return seat_; }
   void SetWake(std::function<void()> wake) override;
   void KeyWaitBegins(const KeyWaitInfo& wait) override;
@@ -81,6 +103,7 @@ class NetworkGame final : public Partner {
   std::optional<KeyPress> Take() override;
   bool Failed() const override;
   void Check() const override;
+  std::optional<Seat> Away() const override;
 
   // The host sends each key its game takes to the guest, but the farewell's: each program
   // ends on its own player's key. (The key observer's part; nothing at the guest.)
@@ -97,6 +120,21 @@ class NetworkGame final : public Partner {
   std::uint64_t bytesReceived() const { return connection_ ? connection_->bytesReceived() : 0; }
 
  private:
+  // Reads the next line of the other side's within the silence limit, but its pings and,
+  // through a relay, its word of a player away or back; through a relay it pings meanwhile.
+  // Otherwise sets error (empty when stop said so).
+  bool NextLine(std::string& line, const std::string& who, const StopCheck& stop,
+                std::string& error);
+  // Reads the relay's answer to a request, which must be of the kind.
+  bool ExpectRelay(RelayLine::Kind kind, RelayLine& answer, const StopCheck& stop,
+                   std::string& error);
+  // Sends the request over the relay's link, which becomes this game's.
+  bool Request(std::unique_ptr<LineLink> relay, const std::string& request, std::string& error);
+  // The guest's or spectator's greeting done: reads the header and starts the reader.
+  bool ReadHeader(const StopCheck& stop, SeriesHeader& header, std::string& error);
+  // Takes one of the relay's lines while the game goes on; false when no more lines are to
+  // be read.
+  bool HandleRelay(const std::string& line);
   // Reads the next line of the greeting and header within the silence limit; it must be of the
   // kind. Otherwise sets error (empty when stop said so) and, where the protocol is
   // broken, closes with the reason.
@@ -129,7 +167,9 @@ class NetworkGame final : public Partner {
   const NetworkLimits limits_;
   const std::string self_;  // "the host" or "the guest"
   const std::string other_;
-  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<LineLink> connection_;
+  bool relayed_ = false;  // the link goes to a relay
+  std::string token_;
   std::thread reader_;
   std::optional<Listener> listener_;  // the host's, while the series lasts
   std::thread doorman_;
@@ -137,7 +177,9 @@ class NetworkGame final : public Partner {
 
   mutable std::mutex mutex_;
   std::deque<KeyPress> keys_;           // come over, not yet taken
-  bool otherDone_ = false;              // the other side said bye
+  bool otherDone_ = false;              // the other side said bye, or the relay closed
+  std::string doneLine_;                // what a game that needs a key more is told then
+  std::optional<Seat> away_;            // the player the relay says is away
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
   KeyWaitInfo wait_;     // the key wait the game was at last

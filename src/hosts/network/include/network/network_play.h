@@ -20,15 +20,16 @@ class NetworkPlay {
   // The network side of a plan with a network role: the host's port is listened on and its
   // code made now. On failure returns nothing and says why (a tail too long to send is the
   // command line's fault, status 2; a port that cannot be listened on, status 1).
+  // A host at a relay is given its code there now.
   static std::unique_ptr<NetworkPlay> Open(const RunPlan& plan, PlanError& error);
 
   NetworkGame& game() { return game_; }
-  // What the program says while it connects: "waiting for a player on port N, code XXXXXX",
-  // or "connecting to HOST:PORT ...".
+  // What the program says while it connects: "waiting for a player on port N, code XXXXXX"
+  // ("waiting for a player, code XXXXXX" at a relay), or "connecting to HOST:PORT ...".
   const std::string& waiting() const { return waiting_; }
-  // Connects before the series begins. The guest takes the host's seed, clock and tail into
-  // the plan. Returns false when stop said so (error empty) or no game came about (error
-  // says why).
+  // Connects before the series begins. The guest and the spectator take the host's seed,
+  // clock and tail into the plan. Returns false when stop said so (error empty) or no game came
+  // about (error says why).
   bool Connect(RunPlan& plan, const StopCheck& stop, std::string& error);
 
  private:
@@ -36,6 +37,7 @@ class NetworkPlay {
 
   NetworkGame game_;
   std::optional<Listener> listener_;
+  bool relayed_ = false;  // the host's game is hosted at a relay
   std::string code_;
   std::string waiting_;
 };
