@@ -434,7 +434,8 @@ struct Relay::State {
     client.role = seat == &game->host ? Role::kHost : Role::kGuest;
     client.game = game;
     Log(Name(*game) + ": " + Who(client) + " came back as the " + std::string(seat->name));
-    Say(client, "relay rejoined");
+    // How many lines of the log come first: the player catches up on them.
+    Say(client, "relay rejoined " + std::to_string(game->logEnds.size()));
     Follow(client);
     const Seat& other = seat == &game->host ? game->guest : game->host;
     if (other.returnBy != 0) Away(client, other, now);

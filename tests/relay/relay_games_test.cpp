@@ -178,7 +178,7 @@ TEST_F(RelayGames, ADroppedGuestComesBackWithItsTokenAndAStrangerDoesNot) {
   // The guest comes back, catches up from the log and plays on.
   auto back = Client();
   back->Send("relay rejoin " + game.code + " " + game.guestToken);
-  Lines caughtUp = {"relay rejoined"};
+  Lines caughtUp = {"relay rejoined 7"};
   caughtUp.insert(caughtUp.end(), kHeader.begin(), kHeader.end());
   caughtUp.insert(caughtUp.end(), {"keys 5", "keys enter", "keys enter"});
   for (const std::string& line : caughtUp) EXPECT_EQ(back->Next(), line);

@@ -503,6 +503,21 @@ bool NetworkGame::JoinAtRelay(std::unique_ptr<LineLink> relay, const std::string
   return ReadHeader(stop, header, error);
 }
 
+bool NetworkGame::Rejoin(std::unique_ptr<LineLink> relay, const std::string& code,
+                         const std::string& token, const StopCheck& stop, SeriesHeader& header,
+                         std::string& error) {
+  RelayLine rejoined;
+  if (!Request(std::move(relay), RelayRejoinRequest(code, token), error) ||
+      !ExpectRelay(RelayLine::Kind::kRejoined, rejoined, stop, error)) {
+    return false;
+  }
+  token_ = token;
+  // The log's first lines are the greeting and the header; the others, the keys taken.
+  constexpr std::size_t kHeaderLines = 4;
+  caughtUpAt_ = rejoined.lines > kHeaderLines ? rejoined.lines - kHeaderLines : 0;
+  return ReadHeader(stop, header, error);
+}
+
 bool NetworkGame::Watch(std::unique_ptr<LineLink> relay, const std::string& code,
                         const StopCheck& stop, SeriesHeader& header, std::string& error) {
   RelayLine watching;
@@ -606,8 +621,8 @@ bool NetworkGame::Handle(const std::string& line) {
     case Message::Kind::Press: {
       // Keys come from the host, presses from the guest.
       if ((message->kind == Message::Kind::Keys) == (seat_ == Seat::Host)) break;
-      // A spectator may be sent the whole log of the game at once.
-      const std::size_t most = seat_ == Seat::Spectator
+      // A spectator, and a player who came back, may be sent the whole log at once.
+      const std::size_t most = seat_ == Seat::Spectator || caughtUpAt_ > 0
                                    ? std::max(limits_.keysWaiting, kMostLogLines)
                                    : limits_.keysWaiting;
       bool flood = false;
@@ -705,6 +720,8 @@ void NetworkGame::Press(KeyPress key) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;  // a key typed after the game
+    // A player who came back: the log answers this wait already.
+    if (keysTaken_ < caughtUpAt_) return;
   }
   Message press = Line(Message::Kind::Press);
   press.key = key;
@@ -723,6 +740,7 @@ std::optional<KeyPress> NetworkGame::Take() {
   }
   const KeyPress key = keys_.front();
   keys_.pop_front();
+  ++keysTaken_;
   return key;
 }
 

@@ -1,5 +1,8 @@
 #include "network/network_play.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "hosting/stop_signal.h"
@@ -7,6 +10,42 @@
 #include "network/relay_link.h"
 
 namespace moonbarr {
+
+namespace {
+
+std::string ReadToken(const std::string& file) {
+  std::string token;
+  if (file.empty()) return token;
+  std::ifstream in(file);
+  std::getline(in, token);
+  return IsToken(token) ? token : std::string();
+}
+
+// Written where only its user may read it; a token that cannot be kept only means that a
+// crash cannot be recovered from.
+void KeepToken(const std::string& file, const std::string& token) {
+  if (file.empty()) return;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(fs::path(file).parent_path(), error);
+  std::ofstream(file, std::ios::trunc).close();
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
+  if (!error) std::ofstream(file, std::ios::trunc) << token << "\n";
+}
+
+}  // namespace
+
+std::string SeatTokenFile(const std::string& code) {
+  std::string folder;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+    folder = state;
+  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    folder = std::string(home) + "/.local/state";
+  } else {
+    return "";
+  }
+  return folder + "/moonbarr/seat-" + code;
+}
 
 std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& error) {
   if (plan.network != NetworkRole::kHost) {
@@ -71,10 +110,25 @@ bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& err
   if (plan.relay) {
     auto relay = ConnectRelay(*plan.relay, stop, error);
     if (!relay) return false;
-    const bool joined = game_.seat() == Seat::Spectator
-                            ? game_.Watch(std::move(relay), plan.code, stop, header, error)
-                            : game_.JoinAtRelay(std::move(relay), plan.code, stop, header, error);
-    if (!joined) return false;
+    if (game_.seat() == Seat::Spectator) {
+      if (!game_.Watch(std::move(relay), plan.code, stop, header, error)) return false;
+    } else {
+      // A seat token kept for the code: this guest dropped out of the game, and comes back.
+      tokenFile_ = SeatTokenFile(plan.code);
+      const std::string token = ReadToken(tokenFile_);
+      if (!token.empty()) {
+        if (!game_.Rejoin(std::move(relay), plan.code, token, stop, header, error)) {
+          // The relay refuses it: the game is over, or forgot the seat.
+          std::error_code ignored;
+          if (error.starts_with("the relay closed")) std::filesystem::remove(tokenFile_, ignored);
+          return false;
+        }
+      } else if (!game_.JoinAtRelay(std::move(relay), plan.code, stop, header, error)) {
+        return false;
+      } else {
+        KeepToken(tokenFile_, game_.token());
+      }
+    }
   } else if (!game_.Join(plan.endpoint, plan.code, stop, header, error)) {
     return false;
   }
@@ -107,7 +161,7 @@ GameEnd PlaySeries(GameHost& host, RunPlan& plan, NetworkPlay* network, ToneSink
   }
   if (guest) {
     if (const std::string error = openRecord(); !error.empty()) {
-      network->game().Finish(kExitCannotRun);
+      network->Finish(kExitCannotRun);
       return {kExitCannotRun, "moonbarr: " + error};
     }
   }
@@ -121,8 +175,16 @@ GameEnd PlaySeries(GameHost& host, RunPlan& plan, NetworkPlay* network, ToneSink
     if (network) network->game().KeyTaken(key);
   };
   const GameEnd end = RunGame(host, config);
-  if (network) network->game().Finish(end.status);
+  if (network) network->Finish(end.status);
   return end;
+}
+
+void NetworkPlay::Finish(int status) {
+  game_.Finish(status);
+  if (!tokenFile_.empty() && !game_.Failed()) {
+    std::error_code ignored;
+    std::filesystem::remove(tokenFile_, ignored);
+  }
 }
 
 }  // namespace moonbarr

@@ -87,8 +87,11 @@ std::optional<RelayLine> ParseRelayLine(std::string_view line, std::string& why)
     read.kind = RelayLine::Kind::kPaired;
   } else if (verb == "watching" && count == 2) {
     read.kind = RelayLine::Kind::kWatching;
-  } else if (verb == "rejoined" && count == 2) {
+  } else if (verb == "rejoined" && count == 3) {
+    const auto lines = WholeNumber<std::size_t>(words[2], 0, kMostLogLines);
+    if (!lines) return std::nullopt;
     read.kind = RelayLine::Kind::kRejoined;
+    read.lines = *lines;
   } else if (verb == "away" && count == 4 && isSeat(words[2])) {
     const auto seconds = WholeNumber<unsigned>(words[3], 0, 24 * 60 * 60);
     if (!seconds) return std::nullopt;

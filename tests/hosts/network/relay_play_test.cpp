@@ -1,8 +1,13 @@
 // Programs meeting at a real moonbarr-relay on the loopback address: two players, and
 // spectators who watch from the start or come late.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "relay_process.h"
@@ -30,36 +35,78 @@ class Program : public test::Program {
   }
 };
 
+// A ten-game series at one keyboard, split into the keys of each player.
+constexpr std::uint32_t kSeed = 15;
+test::SplitSeries TenGames() {
+  std::string oneKeyboard = "space 9 ";
+  for (int game = 1; game < 10; ++game) oneKeyboard += "enter*30 y ";
+  return test::SplitAtOneKeyboard(kSeed, oneKeyboard + "enter*30 space");
+}
+
+// Each test with a relay of its own, and the programs' seat tokens kept in its folder.
 class RelayPlay : public test::FolderTest {
  protected:
   void SetUp() override {
     test::FolderTest::SetUp();
-    relay_.emplace(std::vector<std::string>{}, In("relay.err"));
+    setenv("XDG_STATE_HOME", In("state").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_STATE_HOME");
+    test::FolderTest::TearDown();
+  }
+  void StartRelay(const std::vector<std::string>& args = {}) {
+    relay_.emplace(args, In("relay.err"));
     ASSERT_TRUE(relay_->ok()) << test::ReadFile(In("relay.err"));
     url_ = "ws://127.0.0.1:" + std::to_string(relay_->port());
   }
+  std::vector<std::string> Host(const test::SplitSeries& split) {
+    return {"--host",
+            "--relay",
+            url_,
+            "--seed",
+            std::to_string(kSeed),
+            "--keys",
+            test::ScriptOf(split.host),
+            "--snapshots",
+            In("host"),
+            "--record",
+            In("host.txt")};
+  }
+  std::vector<std::string> Guest(const std::string& code, const test::SplitSeries& split) {
+    return {"--join",       code,        "--relay",
+            url_,           "--keys",    test::ScriptOf(split.guest),
+            "--snapshots",  In("guest"), "--record",
+            In("guest.txt")};
+  }
+  // Kills the guest once it is well into the series: its connection drops without a word.
+  void KillMidSeries(Program& guest) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kCeilingSeconds);
+    const auto pictures = [&] {
+      std::error_code error;
+      std::filesystem::directory_iterator folder(In("guest"), error);
+      return error ? 0 : std::distance(folder, std::filesystem::directory_iterator());
+    };
+    while (pictures() < 10 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    guest.Signal(SIGKILL);
+    EXPECT_EQ(guest.Wait(), -1);
+  }
+
   std::optional<test::RelayProcess> relay_;
   std::string url_;
 };
 
 TEST_F(RelayPlay, PlayersAndSpectatorsEarlyAndLateSeeTheSamePictureAtEveryKeyWait) {
-  // A ten-game series at one keyboard, split into the keys of each player.
-  constexpr std::uint32_t kSeed = 15;
-  std::string oneKeyboard = "space 9 ";
-  for (int game = 1; game < 10; ++game) oneKeyboard += "enter*30 y ";
-  const auto split = test::SplitAtOneKeyboard(kSeed, oneKeyboard + "enter*30 space");
+  StartRelay();
+  const auto split = TenGames();
   ASSERT_EQ(split.games, 10);
-
-  Program host({"--host", "--relay", url_, "--seed", std::to_string(kSeed), "--keys",
-                test::ScriptOf(split.host), "--snapshots", In("host"), "--record", In("host.txt")},
-               In("host.err"));
+  Program host(Host(split), In("host.err"));
   const std::string code = host.Code();
   // A spectator's own keys answer its farewell alone.
   Program early({"--watch", code, "--relay", url_, "--keys", "space", "--snapshots", In("early")},
                 In("early.err"));
-  Program guest({"--join", code, "--relay", url_, "--keys", test::ScriptOf(split.guest),
-                 "--snapshots", In("guest"), "--record", In("guest.txt")},
-                In("guest.err"));
+  Program guest(Guest(code, split), In("guest.err"));
   EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
   EXPECT_EQ(host.Wait(), 0) << host.Errors();
   EXPECT_EQ(early.Wait(), 0) << early.Errors();
@@ -77,6 +124,60 @@ TEST_F(RelayPlay, PlayersAndSpectatorsEarlyAndLateSeeTheSamePictureAtEveryKeyWai
   Program replay({"--replay", In("host.txt"), "--snapshots", In("replay")}, In("replay.err"));
   EXPECT_EQ(replay.Wait(), 0) << replay.Errors();
   EXPECT_TRUE(test::FilesIn(In("replay")) == pictures);
+}
+
+TEST_F(RelayPlay, ADroppedGuestComesBackWithItsSeatTokenAndTheSeriesEndsAsIfUnbroken) {
+  StartRelay();
+  const auto split = TenGames();
+  Program host(Host(split), In("host.err"));
+  const std::string code = host.Code();
+  {
+    Program guest(Guest(code, split), In("dropped.err"));
+    KillMidSeries(guest);
+  }
+  // The seat token waits for the same command run again, for its user's eyes alone.
+  const std::filesystem::path token = In("state/moonbarr/seat-" + code);
+  ASSERT_TRUE(std::filesystem::exists(token));
+  EXPECT_EQ(std::filesystem::status(token).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A stranger with the code but no token cannot take the seat.
+  setenv("XDG_STATE_HOME", In("elsewhere").c_str(), 1);
+  Program stranger({"--join", code, "--relay", url_}, In("stranger.err"));
+  EXPECT_EQ(stranger.Wait(), 1);
+  EXPECT_EQ(stranger.Errors(),
+            "moonbarr: the relay closed the connection: 'that game has its guest: a dropped "
+            "guest rejoins with its seat token'\n");
+  setenv("XDG_STATE_HOME", In("state").c_str(), 1);
+
+  Program guest(Guest(code, split), In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
+  EXPECT_EQ(host.Wait(), 0) << host.Errors();
+  EXPECT_EQ(host.Errors() + guest.Errors(), "");
+  EXPECT_FALSE(std::filesystem::exists(token)) << "the token outlives the series";
+
+  const auto pictures = test::FilesIn(In("host"));
+  EXPECT_EQ(pictures.size(), static_cast<std::size_t>(split.keyWaits));
+  EXPECT_TRUE(test::FilesIn(In("guest")) == pictures);
+  EXPECT_EQ(test::ReadFile(In("guest.txt")), test::ReadFile(In("host.txt")));
+}
+
+TEST_F(RelayPlay, NoReturnWithinTheRelaysLimitEndsTheOtherPlayerWithItsRecordWhole) {
+  StartRelay({"--return-limit", "1"});
+  const auto split = TenGames();
+  Program host(Host(split), In("host.err"));
+  {
+    Program guest(Guest(host.Code(), split), In("guest.err"));
+    KillMidSeries(guest);
+  }
+  EXPECT_EQ(host.Wait(), 1);
+  EXPECT_EQ(host.Errors(),
+            "moonbarr: the relay closed the connection: 'the guest did not come back within 1 "
+            "s'\n");
+  // The record holds every key the host's game took, and replays to the same pictures.
+  Program replay({"--replay", In("host.txt"), "--snapshots", In("replay")}, In("replay.err"));
+  replay.Wait();
+  EXPECT_TRUE(test::FilesIn(In("replay")) == test::FilesIn(In("host")));
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ class NetworkGame final : public Partner {
   // reads the header.
   bool JoinAtRelay(std::unique_ptr<LineLink> relay, const std::string& code, const StopCheck& stop,
                    SeriesHeader& header, std::string& error);
+  // The guest takes its seat again with its seat token after a drop: the header and every
+  // key so far come again, and its game catches up on them before it plays on. Its own keys
+  // for the waits those keys answer are dropped.
+  bool Rejoin(std::unique_ptr<LineLink> relay, const std::string& code, const std::string& token,
+              const StopCheck& stop, SeriesHeader& header, std::string& error);
   // The spectator watches the game of the code: the header, then every key the host's game
   // takes, from the series' start however late it comes.
   bool Watch(std::unique_ptr<LineLink> relay, const std::string& code, const StopCheck& stop,
@@ -176,10 +181,12 @@ class NetworkGame final : public Partner {
   std::atomic<bool> closing_ = false;
 
   mutable std::mutex mutex_;
-  std::deque<KeyPress> keys_;           // come over, not yet taken
-  bool otherDone_ = false;              // the other side said bye, or the relay closed
-  std::string doneLine_;                // what a game that needs a key more is told then
-  std::optional<Seat> away_;            // the player the relay says is away
+  std::deque<KeyPress> keys_;  // come over, not yet taken
+  bool otherDone_ = false;     // the other side said bye, or the relay closed
+  std::string doneLine_;       // what a game that needs a key more is told then
+  std::optional<Seat> away_;   // the player the relay says is away
+  std::size_t keysTaken_ = 0;
+  std::size_t caughtUpAt_ = 0;          // keys taken when a player who came back has caught up
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
   KeyWaitInfo wait_;     // the key wait the game was at last

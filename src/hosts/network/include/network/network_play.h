@@ -31,6 +31,10 @@ class NetworkPlay {
   // clock and tail into the plan. Returns false when stop said so (error empty) or no game came
   // about (error says why).
   bool Connect(RunPlan& plan, const StopCheck& stop, std::string& error);
+  // This machine's game has ended with the status: the other side is told. The seat token
+  // kept for a game at a relay is forgotten, unless the connection failed: the same command
+  // run again may take the seat again.
+  void Finish(int status);
 
  private:
   explicit NetworkPlay(Seat seat) : game_(seat) {}
@@ -40,7 +44,14 @@ class NetworkPlay {
   bool relayed_ = false;  // the host's game is hosted at a relay
   std::string code_;
   std::string waiting_;
+  std::string tokenFile_;  // where the guest's seat token is kept while the series lasts
 };
+
+// Where a guest keeps the seat token of the game of the code between runs, so that the
+// same command run again after a crash takes its seat again:
+// $XDG_STATE_HOME/moonbarr/seat-CODE (~/.local/state unless the variable says), readable by
+// its user alone. Empty when neither variable says where.
+std::string SeatTokenFile(const std::string& code);
 
 // Plays the plan's series on the host, connected first in a network game, recording the keys
 // its game takes (and sending them to the guest). stop says when a connection being made is

@@ -33,7 +33,7 @@ struct RelayLine {
     kJoined,    // token: the guest's seat token
     kPaired,    // the guest has come
     kWatching,  // the host's lines so far come next, then as they come
-    kRejoined,  // likewise
+    kRejoined,  // lines: how many of the host's lines so far come next, then as they come
     kAway,      // seat ("host" or "guest") dropped; it waits seconds for it to come back
     kBack,      // seat came back
     kClose,     // the relay closes the connection for the reason
@@ -43,6 +43,7 @@ struct RelayLine {
   std::string token;
   std::string seat;
   unsigned seconds = 0;
+  std::size_t lines = 0;
   std::string reason;
 };
 
