@@ -31,7 +31,11 @@ class FakeEffects : public NoEffects {
     return "";
   }
   std::string SaveScreenshot(const std::string&) override { return "moonbarr: saved it"; }
-  void ShowPanel(const TextPanel&) override { panel = true; }
+  void ShowPanel(const TextPanel& shown) override {
+    panel = true;
+    panelText.clear();
+    for (const TextCell& cell : shown.cells) panelText += static_cast<char>(cell.character);
+  }
   void HidePanel() override { panel = false; }
   void FreezeClock() override { frozen = true; }
   void ThawClock() override { frozen = false; }
@@ -47,6 +51,7 @@ class FakeEffects : public NoEffects {
 
   int sound = -1;
   bool panel = false;
+  std::string panelText;  // its characters, row after row
   bool frozen = false;
   bool quit = false;
   std::vector<Setting> kept;
@@ -96,9 +101,11 @@ class QuietPartner : public Partner {
   }
   bool Failed() const override { return false; }
   void Check() const override {}
+  std::optional<Seat> Away() const override { return away; }
 
   std::vector<KeyPress> pressed;
   std::deque<KeyPress> keys;
+  std::optional<Seat> away;
 
  private:
   Seat seat_;
@@ -322,6 +329,35 @@ TEST_F(SessionTest, TwoPadsOwnAGunEachTheShouldersStepTheSpeedAndShellsRumble) {
   session_->ShellLanded(Impact::Miss);
   session_->ShellLanded(Impact::Hit);
   EXPECT_EQ(effects_.rumbles, std::vector<RumbleStrength>{*RumbleFor(Impact::Hit)});
+}
+
+}  // namespace
+}  // namespace moonbarr
+
+namespace moonbarr {
+namespace {
+
+TEST_F(SessionTest, WhileTheOtherPlayerIsAwayAPanelSaysSoOverAClockThatStandsStill) {
+  QuietPartner partner(Seat::Host);
+  Start(KeyFeeder({}, std::nullopt, &partner));
+  // The menu open when the guest drops closes: the panel says why the game stands.
+  session_->ToggleMenu();
+  ASSERT_TRUE(session_->menuOpen());
+  partner.away = Seat::Guest;
+  session_->LookAtPartner();
+  EXPECT_FALSE(session_->menuOpen());
+  EXPECT_TRUE(effects_.frozen);
+  EXPECT_TRUE(effects_.panel);
+  EXPECT_NE(effects_.panelText.find("Waiting for the other player to come back"),
+            std::string::npos);
+  // Nor does it open while the guest is away.
+  session_->ToggleMenu();
+  EXPECT_FALSE(session_->menuOpen());
+  partner.away.reset();
+  session_->LookAtPartner();
+  EXPECT_FALSE(effects_.panel);
+  EXPECT_FALSE(effects_.frozen);
+  session_.reset();  // before its partner goes
 }
 
 }  // namespace

@@ -275,8 +275,28 @@ void PlaySession::ToggleMenu() {
   }
 }
 
+void PlaySession::LookAtPartner() {
+  const Partner* partner = feeder_.partner();
+  const std::optional<Seat> away = partner ? partner->Away() : std::nullopt;
+  if (away == awayShown_) return;
+  if (!awayShown_) {
+    CloseMenu();
+    effects_.FreezeClock();
+  }
+  awayShown_ = away;
+  if (!away) {
+    effects_.HidePanel();
+    effects_.ThawClock();
+    return;
+  }
+  const std::string who = partner->seat() != Seat::Spectator ? "the other player"
+                          : *away == Seat::Host              ? "the host"
+                                                             : "the guest";
+  effects_.ShowPanel(MessagePanel({"Waiting for " + who + " to come back"}));
+}
+
 void PlaySession::OpenMenu() {
-  if (menu_) return;
+  if (menu_ || awayShown_) return;
   effects_.FreezeClock();
   pads_.Release();
   std::string fixed;

@@ -147,10 +147,14 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     woken = false;
     if (quit) throw ProgramExit(kExitNormal);
   }
+  // The main thread looks too: the other machine may have dropped out or come back.
   void Wake() override {
-    std::lock_guard lock(mutex);
-    woken = true;
-    wake.notify_all();
+    {
+      std::lock_guard lock(mutex);
+      woken = true;
+      wake.notify_all();
+    }
+    input.WakeMainThread();
   }
 
   // HostEffects, on the main thread but where they say otherwise.
@@ -395,6 +399,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     while (running && impl.input.Next(event)) running = impl.HandleEvent(event);
     impl.pads.Repeat(impl.SteadyNow(), impl.padEvents);
     impl.TellPads();
+    impl.session.LookAtPartner();
     running = running && !impl.quitAsked;
     if (impl.shownFirstFrame) {
       if (const std::string error = impl.audio.LookAfterDevice(); !error.empty()) {

@@ -75,6 +75,10 @@ class PlaySession {
   void WindowSized(const WindowSize& size);
   void Screenshot();
   bool menuOpen() const { return menu_.has_value(); }
+  // Looks whether the other player has dropped out of a game at a relay: while the relay
+  // keeps his seat, a panel says so over the picture and the game's clock stands still, as
+  // under the menu, which cannot open meanwhile.
+  void LookAtPartner();
   // The run ends: the menu closes, as it would on Resume.
   void CloseMenu();
 
@@ -98,6 +102,8 @@ class PlaySession {
   // A setting changed in the menu or by the host's keys takes its entry's effect and is kept.
   void Apply(Setting which);
   void Keep(Setting which);
+  // The events' thread's: the player the away panel waits for.
+  std::optional<Seat> awayShown_;
   void UpdateStatus();
 
   HostEffects& effects_;
