@@ -357,6 +357,23 @@ TEST_F(SessionTest, WhileTheOtherPlayerIsAwayAPanelSaysSoOverAClockThatStandsSti
   session_->LookAtPartner();
   EXPECT_FALSE(effects_.panel);
   EXPECT_FALSE(effects_.frozen);
+  // At the host's own wait, its key does nothing while the guest is away.
+  const MachineView machine = Machine();
+  session_->MachineStarted(machine);
+  const auto away = [&](bool is) {
+    partner.away = is ? std::optional(Seat::Guest) : std::nullopt;
+    session_->LookAtPartner();
+  };
+  const auto taken = Answer(machine, Wait(KeyWait::Aiming, 1),
+                            {[&] {
+                               away(true);
+                               session_->PersonPressed(kRight);
+                             },
+                             [&] {
+                               away(false);
+                               session_->PersonPressed(kEnter);
+                             }});
+  EXPECT_EQ(taken, std::vector<KeyPress>{kEnter});
   session_.reset();  // before its partner goes
 }
 

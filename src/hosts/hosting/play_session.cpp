@@ -171,7 +171,8 @@ void PlaySession::ShellLanded(Impact impact) {
 }
 
 void PlaySession::PersonPressed(const KeyPress& key) {
-  if (menu_) return;
+  // Under the menu, and while the other player is away, the game stands.
+  if (menu_ || awayShown_) return;
   bool speedChosen = false;
   {
     std::lock_guard lock(mutex_);

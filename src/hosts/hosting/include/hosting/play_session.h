@@ -77,7 +77,7 @@ class PlaySession {
   bool menuOpen() const { return menu_.has_value(); }
   // Looks whether the other player has dropped out of a game at a relay: while the relay
   // keeps his seat, a panel says so over the picture and the game's clock stands still, as
-  // under the menu, which cannot open meanwhile.
+  // under the menu, which cannot open meanwhile; the person's keys do nothing.
   void LookAtPartner();
   // The run ends: the menu closes, as it would on Resume.
   void CloseMenu();
