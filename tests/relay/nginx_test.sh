@@ -2,11 +2,15 @@
 # The relay behind Debian's nginx with TLS, as data/relay/moonbarr-relay-nginx.conf has it:
 # a self-signed certificate made here, nginx (as the example site says, on a free port of the
 # loopback address) passing the page over https:// and a game over wss:// to the relay.
-# Usage: nginx_test.sh RELAY SOURCE_DIR. Exit status 0 when both pass, 1 when one fails, 77
-# when nginx, openssl or node is missing.
+# With the game's program too, a host and a guest play a short series over wss://, trusting
+# the certificate through the variable the program has for tests, and a guest that does not
+# trust it is refused.
+# Usage: nginx_test.sh RELAY SOURCE_DIR [MOONBARR]. Exit status 0 when all pass, 1 when one
+# fails, 77 when nginx, openssl or node is missing.
 set -euo pipefail
 relay=$1
 source=$2
+moonbarr=${3:-}
 for tool in nginx openssl node curl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
 done
@@ -72,6 +76,26 @@ page=$(curl -sS --cacert "$work/cert.pem" "https://127.0.0.1:$port/")
 [[ $page == '<!doctype html><title>Moonbarr</title>' ]] || fail "the page through nginx: $page"
 NODE_EXTRA_CA_CERTS=$work/cert.pem node --experimental-websocket --no-warnings \
   "$source/tests/relay/wss_client.js" "wss://127.0.0.1:$port/relay" || fail "the game over wss://"
+if [[ -n $moonbarr ]]; then
+  wss="wss://127.0.0.1:$port"
+  # The host shoots, the guest ends the series with Esc; each its own farewell.
+  MOONBARR_TEST_CA_FILE=$work/cert.pem "$moonbarr" --headless --host --relay "$wss" --seed 1 \
+    --keys "5 enter space" --record "$work/host.txt" >"$work/host.out" 2>"$work/host.err" &
+  host=$!
+  pids+=($host)
+  await grep -q code "$work/host.out" || fail "the host over wss://: $(cat "$work/host.err")"
+  code=$(sed -n 's/^waiting for a player, code //p' "$work/host.out")
+  status=0
+  "$moonbarr" --headless --join "$code" --relay "$wss" 2>"$work/untrusting.err" || status=$?
+  [[ $status -eq 1 ]] && grep -q "^moonbarr: cannot reach the relay at $wss/relay: " \
+    "$work/untrusting.err" || fail "a guest that does not trust the certificate: $(cat "$work/untrusting.err")"
+  MOONBARR_TEST_CA_FILE=$work/cert.pem "$moonbarr" --headless --join "$code" --relay "$wss" \
+    --keys "esc space" --record "$work/guest.txt" 2>"$work/guest.err" ||
+    fail "the guest over wss://: $(cat "$work/guest.err")"
+  wait "$host" || fail "the host over wss://: $(cat "$work/host.err")"
+  cmp -s "$work/host.txt" "$work/guest.txt" || fail "the guest took other keys than the host"
+fi
 # The relay counts the clients by the address nginx saw.
 grep -q 'hosted by client [0-9]* (127\.0\.0\.1)' "$work/relay.log" || fail "$(cat "$work/relay.log")"
 echo "the page over https:// and a game over wss:// through nginx"
+[[ -z $moonbarr ]] || echo "moonbarr played a series over wss:// through nginx"
