@@ -147,14 +147,15 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     woken = false;
     if (quit) throw ProgramExit(kExitNormal);
   }
-  // The main thread looks too: the other machine may have dropped out or come back.
+  // In a network game the main thread looks too: the other machine may have dropped out or
+  // come back.
   void Wake() override {
     {
       std::lock_guard lock(mutex);
       woken = true;
       wake.notify_all();
     }
-    input.WakeMainThread();
+    if (networked) input.WakeMainThread();
   }
 
   // HostEffects, on the main thread but where they say otherwise.
