@@ -18,12 +18,11 @@ constexpr std::uint8_t kFixedColour = 8;
 constexpr std::uint8_t kHintColour = 6;
 constexpr std::uint8_t kNoteColour = 12;
 
-// Characters of code page 437.
-constexpr char kPointer = '\x10';  // a solid triangle pointing right
-constexpr char kFull = '\xDB';     // a full block
-constexpr char kShade = '\xB0';    // a light shade
-constexpr std::string_view kUpDown = "\x18\x19";
-constexpr std::string_view kLeftRight = "\x1B\x1A";
+constexpr std::string_view kPointer = "▶";  // a solid triangle pointing right
+constexpr std::string_view kFull = "█";     // a full block
+constexpr std::string_view kShade = "░";    // a light shade
+constexpr std::string_view kUpDown = "↑↓";
+constexpr std::string_view kLeftRight = "←→";
 
 enum Item {
   kResume,
@@ -59,8 +58,8 @@ constexpr int kVolumeStep = 10;
 
 // What each control does, on the keyboard and on a gamepad.
 constexpr std::string_view kControlRows[][3] = {
-    {"Angle or speed", "\x1B \x1A", "D-pad, left stick"},
-    {"Angle or speed: switch", "\x18 \x19", "D-pad, left stick"},
+    {"Angle or speed", "← →", "D-pad, left stick"},
+    {"Angle or speed: switch", "↑ ↓", "D-pad, left stick"},
     {"Fire", "Enter, space", "A"},
     {"A new battlefield", "F1", "Y"},
     {"End the series", "Esc", "Back"},
@@ -79,30 +78,32 @@ class Cells {
   Cells(int columns, int rows) {
     panel_.columns = columns;
     panel_.rows = rows;
-    panel_.cells.assign(static_cast<std::size_t>(columns) * rows, TextCell{' ', kFrameColour});
-    const auto line = [&](int row, char left, char middle, char right) {
-      Put(row, 0, std::string(1, left), kFrameColour);
-      Put(row, 1, std::string(static_cast<std::size_t>(columns - 2), middle), kFrameColour);
-      Put(row, columns - 1, std::string(1, right), kFrameColour);
+    panel_.cells.assign(static_cast<std::size_t>(columns) * rows, TextCell{U' ', kFrameColour});
+    const auto line = [&](int row, char32_t left, char32_t middle, char32_t right) {
+      Set(row, 0, left);
+      for (int column = 1; column < columns - 1; ++column) Set(row, column, middle);
+      Set(row, columns - 1, right);
     };
-    line(0, '\xC9', '\xCD', '\xBB');
-    for (int row = 1; row < rows - 1; ++row) line(row, '\xBA', ' ', '\xBA');
-    line(rows - 1, '\xC8', '\xCD', '\xBC');
+    line(0, U'╔', U'═', U'╗');
+    for (int row = 1; row < rows - 1; ++row) line(row, U'║', U' ', U'║');
+    line(rows - 1, U'╚', U'═', U'╝');
   }
-  // Text from this cell on, cut at the frame.
+  // UTF-8 text from this cell on; text too long for the room inside the frame (a blank on
+  // either side) is shortened in the middle.
   void Put(int row, int column, std::string_view text, std::uint8_t colour) {
-    for (const char c : text) {
-      if (column >= panel_.columns) break;
-      TextCell& cell = panel_.cells[static_cast<std::size_t>(row) * panel_.columns + column++];
-      cell = {static_cast<std::uint8_t>(c), colour};
-    }
+    const int room = panel_.columns - 2 - column;
+    for (const char32_t c : ShortenedInTheMiddle(CellText(text), room))
+      Set(row, column++, c, colour);
   }
   void Centred(int row, std::string_view text, std::uint8_t colour) {
-    Put(row, (panel_.columns - static_cast<int>(text.size())) / 2, text, colour);
+    Put(row, (panel_.columns - static_cast<int>(CellText(text).size())) / 2, text, colour);
   }
   TextPanel panel() && { return std::move(panel_); }
 
  private:
+  void Set(int row, int column, char32_t character, std::uint8_t colour = kFrameColour) {
+    panel_.cells[static_cast<std::size_t>(row) * panel_.columns + column] = {character, colour};
+  }
   TextPanel panel_;
 };
 
@@ -125,9 +126,9 @@ std::string LevelText(int level) {
 
 std::string VolumeText(int volume) {
   const int full = (volume + kVolumeStep / 2) / kVolumeStep;
-  return std::string(static_cast<std::size_t>(full), kFull) +
-         std::string(static_cast<std::size_t>(100 / kVolumeStep - full), kShade) + " " +
-         std::to_string(volume);
+  std::string bar;
+  for (int step = 0; step < 100 / kVolumeStep; ++step) bar += step < full ? kFull : kShade;
+  return bar + " " + std::to_string(volume);
 }
 
 }  // namespace
@@ -270,7 +271,7 @@ TextPanel PauseMenu::MainPanel() const {
   for (int item = 0; item < kItems; ++item) {
     const int row = 3 + item;
     const bool chosen = item == selected_;
-    if (chosen) cells.Put(row, 2, std::string(1, kPointer), kChosenColour);
+    if (chosen) cells.Put(row, 2, kPointer, kChosenColour);
     cells.Put(row, 4, kNames[item], chosen ? kChosenColour : kNameColour);
     std::string value;
     switch (item) {
@@ -307,7 +308,7 @@ TextPanel PauseMenu::MainPanel() const {
             kHintColour);
   std::string note = note_;
   if (note.empty() && selected_ == kOpponent) note = fixedOpponent_;
-  cells.Put(16, 2, note.substr(0, 50), kNoteColour);
+  cells.Put(16, 2, note, kNoteColour);
   return std::move(cells).panel();
 }
 
@@ -335,7 +336,7 @@ TextPanel PauseMenu::Panel() const {
     case Page::kQuit: {
       Cells cells(30, 7);
       cells.Centred(1, "Quit Moonbarr?", kHeadingColour);
-      cells.Put(quitYes_ ? 4 : 3, 6, std::string(1, kPointer), kChosenColour);
+      cells.Put(quitYes_ ? 4 : 3, 6, kPointer, kChosenColour);
       cells.Put(3, 8, "No, go back", quitYes_ ? kNameColour : kChosenColour);
       cells.Put(4, 8, "Yes, quit", quitYes_ ? kChosenColour : kNameColour);
       return std::move(cells).panel();

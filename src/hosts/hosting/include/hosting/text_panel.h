@@ -1,18 +1,23 @@
 // Text panels (the pause menu) drawn over the picture on a canvas's own pixels, at the
-// canvas's resolution: each 8 x 16 cell of the game's font as many canvas pixels over as the
-// picture's scale allows. Plain C++, no SDL.
+// canvas's resolution: each 8 x 16 cell as many canvas pixels over as the picture's scale
+// allows. The characters of the PC's character set take the game's own glyphs, and the text
+// of people's paths and names (Latin, Greek, Cyrillic, typeset punctuation) glyphs of the
+// same VGA style. Plain C++, no SDL.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosting/canvas.h"
 
 namespace moonbarr {
 
-// Text cells: code-page-437 characters in the 16 text colours, on black.
+// Text cells: a Unicode character each, in the 16 text colours, on black.
 struct TextCell {
-  std::uint8_t character = ' ';
+  char32_t character = U' ';
   std::uint8_t colour = 0;
   bool operator==(const TextCell&) const = default;
 };
@@ -22,6 +27,25 @@ struct TextPanel {
   std::vector<TextCell> cells;  // row by row
   bool operator==(const TextPanel&) const = default;
 };
+
+// What a panel shows for a character it has no glyph for, and for bytes that are not UTF-8.
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+inline constexpr char32_t kEllipsis = U'\u2026';
+
+// Sixteen rows, top first; bit 7 is the leftmost pixel.
+using Glyph = std::array<std::uint8_t, 16>;
+
+// The glyph a panel draws for the character: the game's own for the PC's character set,
+// else the panel font's, else the replacement character's.
+const Glyph& PanelGlyph(char32_t character);
+
+// UTF-8 text as cells' characters, one a cell; bytes that are not UTF-8 and control
+// characters become the replacement character.
+std::u32string CellText(std::string_view utf8);
+
+// The text in at most width cells: too long, its middle gives way to an ellipsis, so that
+// both its beginning and its end (a path's file name) show.
+std::u32string ShortenedInTheMiddle(std::u32string_view text, int width);
 
 // Where the panel goes: centred on the picture, cut at the canvas's edges.
 Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int canvasHeight);
