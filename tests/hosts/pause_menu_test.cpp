@@ -27,7 +27,9 @@ std::u32string Row(const TextPanel& panel, int row) {
 }
 
 bool Shows(const TextPanel& panel, std::string_view utf8) {
-  const std::u32string text = CellText(utf8);
+  TextPanel cells{TextWidth(utf8), 1, std::vector<TextCell>(TextWidth(utf8))};
+  PutText(cells, 0, 0, cells.columns, utf8, 0);
+  const std::u32string text = Row(cells, 0);
   for (int row = 0; row < panel.rows; ++row) {
     if (Row(panel, row).find(text) != std::u32string::npos) return true;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosting/pause_menu.h"
@@ -14,53 +15,59 @@
 namespace moonbarr {
 namespace {
 
-// A panel of one row per text, drawn at the game's own scale; each cell read back from the
-// canvas's pixels as a glyph.
-std::vector<std::vector<Glyph>> DrawnRows(const std::vector<std::u32string>& texts) {
-  TextPanel panel{0, static_cast<int>(texts.size()), {}};
-  for (const auto& text : texts)
-    panel.columns = std::max(panel.columns, static_cast<int>(text.size()));
-  for (const auto& text : texts) {
-    for (int column = 0; column < panel.columns; ++column) {
-      panel.cells.push_back({column < static_cast<int>(text.size()) ? text[column] : U' ', 15});
-    }
+// The characters of a panel's row.
+std::u32string Row(const TextPanel& panel, int row) {
+  std::u32string text;
+  for (int column = 0; column < panel.columns; ++column) {
+    text += panel.cells[static_cast<std::size_t>(row) * panel.columns + column].character;
   }
+  return text;
+}
+
+// A panel of a row for each text, as PutText writes it.
+TextPanel Written(const std::vector<std::string_view>& texts, int columns) {
+  TextPanel panel{columns, static_cast<int>(texts.size()), {}};
+  panel.cells.resize(static_cast<std::size_t>(columns) * panel.rows);
+  for (int row = 0; row < panel.rows; ++row) PutText(panel, row, 0, columns, texts[row], 15);
+  return panel;
+}
+
+// The panel drawn at the game's own scale, each cell read back from the canvas's pixels.
+std::vector<Glyph> Drawn(const TextPanel& panel) {
   std::vector<std::uint32_t> canvas(640 * 480);
   const PixelFormat format;
   const Area drawn = DrawPanel(panel, {0, 0, 640, 480}, {canvas.data(), 640, 480, 640, format});
   const std::uint32_t lit = Packed(kTextColours[15], format);
-  std::vector<std::vector<Glyph>> rows(texts.size());
+  std::vector<Glyph> glyphs;
   for (int row = 0; row < panel.rows; ++row) {
-    for (std::size_t cell = 0; cell < texts[row].size(); ++cell) {
+    for (int column = 0; column < panel.columns; ++column) {
       Glyph glyph{};
       for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
-          const int px = drawn.x + static_cast<int>(cell) * 8 + x;
-          const int py = drawn.y + row * 16 + y;
-          if (canvas[static_cast<std::size_t>(py) * 640 + px] == lit) glyph[y] |= 0x80 >> x;
+          const int at = (drawn.y + row * 16 + y) * 640 + drawn.x + column * 8 + x;
+          if (canvas[static_cast<std::size_t>(at)] == lit) glyph[y] |= 0x80 >> x;
         }
       }
-      rows[row].push_back(glyph);
+      glyphs.push_back(glyph);
     }
   }
-  return rows;
+  return glyphs;
 }
 
 TEST(TextPanel, DrawsLatinGreekAndCyrillicInTheirOwnGlyphs) {
-  const std::vector<std::u32string> words = {CellText("Imágenes"), CellText("Ελληνικά"),
-                                             CellText("Изображения"), CellText("Ŋ’")};
-  ASSERT_EQ(words[0], U"Imágenes");  // one cell a character, not a byte
-  const auto drawn = DrawnRows(words);
+  const TextPanel panel = Written({"Imágenes", "Ελληνικά", "Изображения", "Ŋ’"}, 11);
+  EXPECT_EQ(Row(panel, 0), U"Imágenes   ");  // a cell a character, not a byte
+  EXPECT_EQ(Row(panel, 2), U"Изображения");
+  const auto drawn = Drawn(panel);
   const Glyph& replacement = PanelGlyph(kReplacementCharacter);
-  for (std::size_t row = 0; row < words.size(); ++row) {
-    for (std::size_t cell = 0; cell < words[row].size(); ++cell) {
-      EXPECT_EQ(drawn[row][cell], PanelGlyph(words[row][cell])) << row << ":" << cell;
-      EXPECT_NE(drawn[row][cell], replacement) << row << ":" << cell;
-    }
+  for (std::size_t cell = 0; cell < panel.cells.size(); ++cell) {
+    EXPECT_EQ(drawn[cell], PanelGlyph(panel.cells[cell].character)) << cell;
+    EXPECT_NE(drawn[cell], replacement) << cell;
   }
-  // The PC's characters keep the game's own glyphs.
-  EXPECT_EQ(drawn[0][0], kFontGlyphs['I']);
-  // The others are the console fonts' (FullGreek-VGA16's, Uni2-VGA16's and Uni1-VGA16's).
+  const auto at = [&](int row, int column) { return drawn[row * 11 + column]; };
+  // The PC's characters keep the game's own glyphs...
+  EXPECT_EQ(at(0, 0), kFontGlyphs['I']);
+  // ...and the others are the console fonts' (FullGreek-VGA16's, Uni2-VGA16's, Uni1-VGA16's).
   const Glyph aAcute = {0x00, 0x00, 0x18, 0x30, 0x00, 0x78, 0x0C, 0x7C,
                         0xCC, 0xCC, 0xCC, 0x76, 0x00, 0x00, 0x00, 0x00};
   const Glyph lambda = {0x00, 0x00, 0xC0, 0x20, 0x30, 0x10, 0x38, 0x38,
@@ -73,45 +80,49 @@ TEST(TextPanel, DrawsLatinGreekAndCyrillicInTheirOwnGlyphs) {
                      0xC6, 0xC6, 0xC6, 0xC6, 0x06, 0x06, 0x1C, 0x00};
   const Glyph apostrophe = {0x00, 0x18, 0x18, 0x18, 0x30, 0x00, 0x00, 0x00,
                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(drawn[0][2], aAcute);      // á
-  EXPECT_EQ(drawn[1][1], lambda);      // λ
-  EXPECT_EQ(drawn[1][2], lambda);      // λ
-  EXPECT_EQ(drawn[2][0], capitalI);    // И
-  EXPECT_EQ(drawn[2][6], zhe);         // ж
-  EXPECT_EQ(drawn[3][0], eng);         // Ŋ
-  EXPECT_EQ(drawn[3][1], apostrophe);  // ’
+  EXPECT_EQ(at(0, 2), aAcute);      // á
+  EXPECT_EQ(at(1, 1), lambda);      // λ
+  EXPECT_EQ(at(1, 2), lambda);      // λ
+  EXPECT_EQ(at(2, 0), capitalI);    // И
+  EXPECT_EQ(at(2, 6), zhe);         // ж
+  EXPECT_EQ(at(3, 0), eng);         // Ŋ
+  EXPECT_EQ(at(3, 1), apostrophe);  // ’
 }
 
 TEST(TextPanel, WhatItHasNoGlyphForShowsAsTheReplacementGlyph) {
   // An emoji, an unassigned Greek code, a Chinese character, a control character, a byte that
-  // is not UTF-8 and a truncated sequence.
-  const std::u32string text = CellText("\U0001F600\u0378\u4E2D\t\xFF\xC3");
-  ASSERT_EQ(text.size(), 6u);
-  const auto drawn = DrawnRows({text, U" ?\u2666"});
+  // is not UTF-8 and a truncated sequence; then a blank, a question mark and a diamond.
+  const TextPanel panel = Written({"\U0001F600\u0378\u4E2D\t\xFF\xC3", " ?\u2666"}, 6);
+  const auto drawn = Drawn(panel);
   const Glyph& replacement = PanelGlyph(kReplacementCharacter);
-  for (std::size_t cell = 0; cell < text.size(); ++cell) {
-    EXPECT_EQ(drawn[0][cell], replacement) << cell;
-  }
-  // It is seen, and like no character: not a blank, a question mark or a diamond.
-  for (const Glyph& other : drawn[1]) EXPECT_NE(replacement, other);
+  for (int cell = 0; cell < 6; ++cell) EXPECT_EQ(drawn[cell], replacement) << cell;
+  // It shows, and like no character.
+  for (int cell = 6; cell < 9; ++cell) EXPECT_NE(drawn[cell], replacement) << cell;
 }
 
 TEST(TextPanel, TextTooLongForItsLineKeepsBothEnds) {
   struct Case {
-    std::u32string text;
+    std::string_view text;
     int width;
     std::u32string shown;
   };
   const Case cases[] = {
-      {U"Imágenes", 8, U"Imágenes"},
-      {U"Imágenes", 20, U"Imágenes"},
-      {U"Captures d’écran", 9, U"Capt…cran"},
-      {U"Captures d’écran", 10, U"Capt…écran"},
-      {U"abc", 1, U"…"},
-      {U"abc", 0, U""},
+      {"Imágenes", 8, U"Imágenes"},
+      {"Imágenes", 10, U"Imágenes"},
+      {"Captures d’écran", 9, U"Capt…cran"},
+      {"Captures d’écran", 10, U"Capt…écran"},
+      {"\xFF"
+       "abcdef",
+       5, U"\uFFFDa…ef"},
+      {"abc", 1, U"…"},
+      {"abc", 0, U""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ShortenedInTheMiddle(c.text, c.width), c.shown) << c.width;
+    TextPanel panel{12, 1, std::vector<TextCell>(12)};
+    const int written = PutText(panel, 0, 1, c.width, c.text, 15);
+    EXPECT_EQ(Row(panel, 0), U" " + c.shown + std::u32string(11 - c.shown.size(), U' '))
+        << c.text << " in " << c.width;
+    EXPECT_EQ(written, static_cast<int>(c.shown.size())) << c.text << " in " << c.width;
   }
 
   // The menu's note saying where a screenshot went keeps the file's name.
@@ -120,13 +131,15 @@ TEST(TextPanel, TextTooLongForItsLineKeepsBothEnds) {
       "saved the screen to /home/ana/Imágenes/Captures d’écran/Moonbarr/"
       "moonbarr-20260314-093000.png");
   const TextPanel panel = menu.Panel();
-  std::u32string line;
-  for (const TextCell& cell : panel.cells) line += cell.character;
-  const auto start = line.find(U"saved the screen to /");
-  ASSERT_NE(start, std::u32string::npos);
-  const std::u32string row = line.substr(start, panel.columns - start % panel.columns);
-  EXPECT_EQ(std::count(row.begin(), row.end(), kEllipsis), 1);
-  EXPECT_TRUE(row.ends_with(U"20260314-093000.png \u2551"));  // a blank before the frame
+  bool found = false;
+  for (int row = 0; row < panel.rows; ++row) {
+    const std::u32string line = Row(panel, row);
+    if (line.find(U"saved the screen to /") == std::u32string::npos) continue;
+    found = true;
+    EXPECT_EQ(std::count(line.begin(), line.end(), kEllipsis), 1);
+    EXPECT_TRUE(line.ends_with(U"20260314-093000.png ║"));  // a blank before the frame
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

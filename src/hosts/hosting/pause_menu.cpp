@@ -88,21 +88,19 @@ class Cells {
     for (int row = 1; row < rows - 1; ++row) line(row, U'║', U' ', U'║');
     line(rows - 1, U'╚', U'═', U'╝');
   }
-  // UTF-8 text from this cell on; text too long for the room inside the frame (a blank on
-  // either side) is shortened in the middle.
+  // UTF-8 text from this cell on, inside the frame with a blank on either side.
   void Put(int row, int column, std::string_view text, std::uint8_t colour) {
-    const int room = panel_.columns - 2 - column;
-    for (const char32_t c : ShortenedInTheMiddle(CellText(text), room))
-      Set(row, column++, c, colour);
+    PutText(panel_, row, column, panel_.columns - 2 - column, text, colour);
   }
   void Centred(int row, std::string_view text, std::uint8_t colour) {
-    Put(row, (panel_.columns - static_cast<int>(CellText(text).size())) / 2, text, colour);
+    Put(row, std::max(2, (panel_.columns - TextWidth(text)) / 2), text, colour);
   }
   TextPanel panel() && { return std::move(panel_); }
 
  private:
-  void Set(int row, int column, char32_t character, std::uint8_t colour = kFrameColour) {
-    panel_.cells[static_cast<std::size_t>(row) * panel_.columns + column] = {character, colour};
+  void Set(int row, int column, char32_t character) {
+    panel_.cells[static_cast<std::size_t>(row) * panel_.columns + column] = {character,
+                                                                             kFrameColour};
   }
   TextPanel panel_;
 };

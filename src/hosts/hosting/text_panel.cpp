@@ -20,40 +20,48 @@ int Times(const Area& picture) {
   return std::max(1, picture.height / kPictureHeight);
 }
 
+// The character of the cell that starts at byte `at` of UTF-8 text, which then moves past it.
+char32_t NextCell(std::string_view utf8, std::size_t& at) {
+  const auto character = NextCharacter(utf8, at);
+  return character && !IsControlCharacter(*character) ? *character : kReplacementCharacter;
+}
+
 }  // namespace
 
 const Glyph& PanelGlyph(char32_t character) {
-  const auto fromTable = [](char32_t wanted) -> const Glyph* {
-    const auto found = std::lower_bound(
-        kPanelFont.begin(), kPanelFont.end(), wanted,
-        [](const PanelFontGlyph& glyph, char32_t c) { return glyph.character < c; });
-    return found != kPanelFont.end() && found->character == wanted ? &found->rows : nullptr;
-  };
   if (character >= U' ' && character < U'\x7F') return kFontGlyphs[character];
-  if (const Glyph* glyph = fromTable(character)) return *glyph;
+  const auto found = std::lower_bound(
+      kPanelFont.begin(), kPanelFont.end(), character,
+      [](const PanelFontGlyph& glyph, char32_t wanted) { return glyph.character < wanted; });
+  if (found != kPanelFont.end() && found->character == character) return found->rows;
   const int code = CodeFromUnicode(character);
   if (code >= 0) return kFontGlyphs[static_cast<std::size_t>(code)];
   return kPanelFont.back().rows;
 }
 
-std::u32string CellText(std::string_view utf8) {
-  std::u32string text;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const auto character = NextCharacter(utf8, at);
-    text += character && !IsControlCharacter(*character) ? *character : kReplacementCharacter;
-  }
-  return text;
+int TextWidth(std::string_view utf8) {
+  int cells = 0;
+  for (std::size_t at = 0; at < utf8.size(); NextCell(utf8, at)) ++cells;
+  return cells;
 }
 
-std::u32string ShortenedInTheMiddle(std::u32string_view text, int width) {
-  const auto cells = static_cast<std::size_t>(std::max(0, width));
-  if (text.size() <= cells) return std::u32string(text);
-  if (cells == 0) return {};
-  // The end, a path's file name, gets the larger half.
-  const std::size_t head = (cells - 1) / 2;
-  const std::size_t tail = cells - 1 - head;
-  return std::u32string(text.substr(0, head)) + kEllipsis +
-         std::u32string(text.substr(text.size() - tail));
+int PutText(TextPanel& panel, int row, int column, int width, std::string_view utf8,
+            std::uint8_t colour) {
+  width = std::clamp(width, 0, std::max(0, panel.columns - column));
+  const int cells = TextWidth(utf8);
+  // Too long, the end (a path's file name) keeps the larger half.
+  const bool shortened = cells > width;
+  const int head = shortened ? std::max(0, width - 1) / 2 : cells;
+  const int tail = shortened ? std::max(0, width - 1 - head) : 0;
+  TextCell* const start = &panel.cells[static_cast<std::size_t>(row) * panel.columns + column];
+  TextCell* next = start;
+  std::size_t at = 0;
+  for (int cell = 0; cell < cells; ++cell) {
+    const char32_t character = NextCell(utf8, at);
+    if (shortened && cell == head && width > 0) *next++ = {kEllipsis, colour};
+    if (cell < head || cell >= cells - tail) *next++ = {character, colour};
+  }
+  return static_cast<int>(next - start);
 }
 
 Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int canvasHeight) {
@@ -71,27 +79,31 @@ Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int
 Area DrawPanel(const TextPanel& panel, const Area& picture, const Canvas& canvas) {
   const Area area = PanelArea(panel, picture, canvas.width, canvas.height);
   const int times = Times(picture);
-  const int panelWidth = panel.columns * kCellWidth * times;
-  const int panelHeight = panel.rows * kCellHeight * times;
+  const int cellWidth = kCellWidth * times;
+  const int cellHeight = kCellHeight * times;
   // The panel's own corner, which may lie off the canvas.
-  const int originX = picture.x + (picture.width - panelWidth) / 2;
-  const int originY = picture.y + (picture.height - panelHeight) / 2;
+  const int originX = picture.x + (picture.width - panel.columns * cellWidth) / 2;
+  const int originY = picture.y + (picture.height - panel.rows * cellHeight) / 2;
   std::uint32_t colours[16];
   for (std::size_t i = 0; i < 16; ++i) colours[i] = Packed(kTextColours[i], canvas.format);
-  std::vector<const Glyph*> glyphs;
-  glyphs.reserve(panel.cells.size());
-  for (const TextCell& cell : panel.cells) glyphs.push_back(&PanelGlyph(cell.character));
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const int panelY = (y - originY) / times;
-    const int row = panelY / kCellHeight;
-    std::uint32_t* line = canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch;
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      const int panelX = (x - originX) / times;
-      const std::size_t at = static_cast<std::size_t>(row) * panel.columns + panelX / kCellWidth;
-      const TextCell& cell = panel.cells[at];
-      const std::uint8_t bits = (*glyphs[at])[panelY % kCellHeight];
-      const bool lit = (bits & (0x80 >> (panelX % kCellWidth))) != 0;
-      line[x] = lit ? colours[cell.colour & 15] : colours[0];
+  for (int row = 0; row < panel.rows; ++row) {
+    const int top = originY + row * cellHeight;
+    const int firstY = std::max(top, area.y);
+    const int endY = std::min(top + cellHeight, area.y + area.height);
+    for (int column = 0; column < panel.columns; ++column) {
+      const TextCell& cell = panel.cells[static_cast<std::size_t>(row) * panel.columns + column];
+      const Glyph& glyph = PanelGlyph(cell.character);
+      const std::uint32_t lit = colours[cell.colour & 15];
+      const int left = originX + column * cellWidth;
+      const int firstX = std::max(left, area.x);
+      const int endX = std::min(left + cellWidth, area.x + area.width);
+      for (int y = firstY; y < endY; ++y) {
+        const std::uint8_t bits = glyph[static_cast<std::size_t>((y - top) / times)];
+        std::uint32_t* line = canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch;
+        for (int x = firstX; x < endX; ++x) {
+          line[x] = (bits & (0x80 >> ((x - left) / times))) != 0 ? lit : colours[0];
+        }
+      }
     }
   }
   return area;

@@ -22,6 +22,7 @@ import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MACHINE = os.path.join(HERE, "..", "..", "..", "machine")
+sys.dont_write_bytecode = True  # leave no cache beside the game's font
 sys.path.insert(0, os.path.join(MACHINE, "font"))
 from make_font import drawn, read_psf1  # noqa: E402
 

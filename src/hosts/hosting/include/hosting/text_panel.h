@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,13 +38,16 @@ using Glyph = std::array<std::uint8_t, 16>;
 // else the panel font's, else the replacement character's.
 const Glyph& PanelGlyph(char32_t character);
 
-// UTF-8 text as cells' characters, one a cell; bytes that are not UTF-8 and control
-// characters become the replacement character.
-std::u32string CellText(std::string_view utf8);
+// The cells UTF-8 text takes: one a character, and one for each byte that is not UTF-8.
+int TextWidth(std::string_view utf8);
 
-// The text in at most width cells: too long, its middle gives way to an ellipsis, so that
-// both its beginning and its end (a path's file name) show.
-std::u32string ShortenedInTheMiddle(std::u32string_view text, int width);
+// Writes UTF-8 text on the panel's row from the column (0 or more) on, in at most width
+// cells and no further than the row's end; returns the cells written. Bytes that are not UTF-8 and
+// control characters show as the replacement character. Text too long for its width loses
+// its middle to an ellipsis, so that both its beginning and its end (a path's file name)
+// show.
+int PutText(TextPanel& panel, int row, int column, int width, std::string_view utf8,
+            std::uint8_t colour);
 
 // Where the panel goes: centred on the picture, cut at the canvas's edges.
 Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int canvasHeight);
