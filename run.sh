@@ -32,24 +32,25 @@ command=${1:-}
 [[ $# -gt 0 ]] && shift
 case "$command" in
   play)
-    "$root/scripts/install-deps.sh"
-    configure build
-    log=$(mktemp)
-    if ! cmake --build "$root/build" -j "$jobs" --target moonbarr >"$log" 2>&1; then
-      cat "$log" >&2
-      rm -f "$log"
+    # The game alone, in a folder of its own, without the tests and their packages. Once
+    # configured, Ninja configures again by itself when a CMake file changes, and with
+    # nothing to rebuild it takes a few tens of milliseconds.
+    "$root/scripts/install-deps.sh" play
+    [[ -f $root/build-play/build.ninja ]] ||
+      configure build-play -G Ninja -DMOONBARR_TESTS=OFF -DMOONBARR_BENCHMARKS=OFF
+    if ! log=$(ninja -C "$root/build-play" -j "$jobs" moonbarr 2>&1); then
+      echo "$log" >&2
       exit 1
     fi
-    rm -f "$log"
-    exec "$root/build/src/moonbarr" "$@"
+    exec "$root/build-play/src/moonbarr" "$@"
     ;;
   web)
-    "$root/scripts/install-deps.sh"
+    "$root/scripts/install-deps.sh" web
     build_web
     exec node "$root/scripts/serve-page.js" "$root/build-web/page" "${1:-8600}"
     ;;
   test)
-    "$root/scripts/install-deps.sh"
+    "$root/scripts/install-deps.sh" play test bench web browser
     build_web
     build build -DMOONBARR_WEB_PAGE="$root/build-web/page"
     # The unit tests as WebAssembly under node, then every test of the native build, the
@@ -58,13 +59,13 @@ case "$command" in
     ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
     ;;
   sanitize)
-    "$root/scripts/install-deps.sh"
+    "$root/scripts/install-deps.sh" play test
     build build-sanitize -DMOONBARR_SANITIZE=ON -DMOONBARR_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
     ;;
   bench)
-    "$root/scripts/install-deps.sh"
+    "$root/scripts/install-deps.sh" play test bench
     build build
     for benchmark in "$root"/build/bench/*_bench; do
       # The window's benchmark needs a display: a virtual one of 1920 x 1080.
@@ -76,7 +77,7 @@ case "$command" in
     done
     ;;
   package)
-    "$root/scripts/install-deps.sh"
+    "$root/scripts/install-deps.sh" play test package
     "$root/scripts/build-deb.sh"
     ;;
   *)
