@@ -82,8 +82,8 @@ TEST_F(ReplayFile, FilesFromOtherEditorsAndOlderRecordersAreRead) {
   for (const std::string& text : versions) {
     std::string error;
     // As a file, and as the text of a file dropped on the web page.
-    for (const auto& replay : {ReadReplayFile(Write(text), error),
-                               ReadReplayText(text, "dropped.replay", error)}) {
+    for (const auto& replay :
+         {ReadReplayFile(Write(text), error), ReadReplayText(text, "dropped.replay", error)}) {
       ASSERT_TRUE(replay) << text << error;
       EXPECT_EQ(replay->seed, 7U);
       EXPECT_EQ(replay->tail, "S5");

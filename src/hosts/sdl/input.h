@@ -8,20 +8,17 @@
 #include <functional>
 #include <string>
 
-#include "machine/keyboard_buffer.h"
+#include "hosting/play_session.h"
 #include "x11.h"
 
 namespace moonbarr {
 
-// What an event asks of the host besides the keys it types.
+// What an event asks of the host besides the keys it hands the session.
 enum class InputRequest {
   None,
   Quit,     // the window was closed
   Redraw,   // the window's picture was lost
   Resized,  // the window has a new size
-  ToggleFullscreen,
-  Screenshot,
-  Menu,  // the pause menu opens, or closes
 };
 
 class Input {
@@ -41,10 +38,8 @@ class Input {
   // Main thread: takes the next event that Wait found, if any.
   bool Next(SDL_Event& event);
 
-  // Hands the key presses of one event to type and says what else the event asks for.
-  InputRequest Handle(const SDL_Event& event, const std::function<void(const KeyPress&)>& type);
-  // A key-down event taken by someone else (the menu): the text it brings is dropped.
-  void Swallow() { swallowText_ = true; }
+  // Hands the keys of one event to the session and says what else the event asks for.
+  InputRequest Handle(const SDL_Event& event, PlaySession& session);
 
  private:
   DisplayConnection display_;

@@ -77,7 +77,7 @@ class FailingGuest : public Partner {
     std::lock_guard lock(mutex_);
     wake_ = std::move(wake);
   }
-  void KeyWaitBegins() override { Check(); }
+  void KeyWaitBegins(const KeyWaitInfo&) override { Check(); }
   void Press(KeyPress) override {}
   std::optional<KeyPress> Take() override {
     Check();
