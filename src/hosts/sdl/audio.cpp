@@ -68,9 +68,9 @@ void Audio::Resume() {
   if (device_ && !held_) SDL_PauseAudioDevice(device_, 0);
 }
 
-void Audio::Hold(bool held) {
-  held_ = held;
-  if (device_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+void Audio::StandStill(bool still) {
+  held_ = still;
+  if (device_) SDL_PauseAudioDevice(device_, still ? 1 : 0);
 }
 
 void Audio::SetVolume(int volume) {
@@ -95,12 +95,12 @@ void Audio::Schedule(const ToneEvent& tone) {
   if (reopen) wake_();
 }
 
-void Audio::Cut(std::int64_t at) {
+void Audio::SilenceFrom(std::int64_t at) {
   std::lock_guard lock(mutex_);
-  if (speaker_) speaker_->Cut(at);
+  if (speaker_) speaker_->SilenceFrom(at);
 }
 
-std::string Audio::Tend() {
+std::string Audio::LookAfterDevice() {
   if (device_ && mayRest_) {
     mayRest_ = false;
     // Once paused, the callback has returned and is not called again: a tone scheduled from

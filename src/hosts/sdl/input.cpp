@@ -36,7 +36,7 @@ std::string Input::Open(SDL_Window* window) {
   return "";
 }
 
-void Input::Ring() {
+void Input::WakeMainThread() {
   const char ring = 1;
   [[maybe_unused]] const ssize_t written = write(bell_[1], &ring, 1);
 }
@@ -94,7 +94,7 @@ InputRequest Input::Handle(const SDL_Event& event, PlaySession& session) {
     }
     case SDL_TEXTINPUT:
       if (!swallowText_) {
-        for (const KeyPress& key : MapText(event.text.text)) session.Type(key);
+        for (const KeyPress& key : MapText(event.text.text)) session.PersonPressed(key);
       }
       swallowText_ = false;
       return InputRequest::None;

@@ -31,7 +31,7 @@ class Input {
   // Starts listening to the window. Returns an empty string, or what went wrong.
   std::string Open(SDL_Window* window);
   // Any thread: ends the main thread's Wait.
-  void Ring();
+  void WakeMainThread();
   // Main thread: returns once SDL holds an event, Ring was called, a stop signal came or
   // timeoutMs passed. With pump, SDL looks for events of its own (the gamepads') each time.
   void Wait(int timeoutMs, bool pump);

@@ -155,7 +155,8 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   // HostEffects, on the main thread but where they say otherwise.
   std::string SetSound(bool on, int volume) override {
     if (on && !audio.started()) {
-      if (std::string error = audio.Open([this] { return Now(); }, [this] { input.Ring(); });
+      if (std::string error =
+              audio.Open([this] { return Now(); }, [this] { input.WakeMainThread(); });
           !error.empty()) {
         return error;
       }
@@ -187,10 +188,10 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       std::lock_guard lock(mutex);
       frozenAt = SteadyNow() - pausedNs;
     }
-    audio.Hold(true);
+    audio.StandStill(true);
   }
   void ThawClock() override {
-    audio.Hold(false);
+    audio.StandStill(false);
     std::lock_guard lock(mutex);
     pausedNs = SteadyNow() - frozenAt;
     frozenAt = -1;
@@ -205,7 +206,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       title = std::string(kWindowTitle) + (status.empty() ? "" : " - " + status);
       titlePending = true;
     }
-    input.Ring();
+    input.WakeMainThread();
   }
   void ShowNote(const std::string& text) override {
     note = text;
@@ -218,7 +219,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       std::lock_guard lock(mutex);
       rumble = strength;
     }
-    input.Ring();
+    input.WakeMainThread();
   }
   void Quit() override { quitAsked = true; }
 
@@ -238,7 +239,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     }
     publishedVersion = version;
     lastPublish = now;
-    if (!waiting) input.Ring();
+    if (!waiting) input.WakeMainThread();
   }
 
   // Any thread: ends the game at its next wait and waits, a while at most, until it has.
@@ -351,7 +352,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       impl.gameRunning = false;
     }
     impl.gameDone.notify_all();
-    impl.input.Ring();
+    impl.input.WakeMainThread();
   });
 
   bool running = true;  // until the window is closed
@@ -383,7 +384,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.pads.Repeat(impl.SteadyNow(), impl.padEvents);
     impl.TellPads();
     running = running && !impl.quitAsked;
-    if (const std::string error = impl.audio.Tend(); !error.empty()) {
+    if (const std::string error = impl.audio.LookAfterDevice(); !error.empty()) {
       impl.Say("moonbarr: no sound: " + error);
     }
 
@@ -491,7 +492,7 @@ void SdlHost::ToneScheduled(const ToneEvent& tone) {
 }
 
 void SdlHost::TonesCut(std::int64_t at) {
-  impl_->audio.Cut(at);
+  impl_->audio.SilenceFrom(at);
 }
 
 }  // namespace moonbarr

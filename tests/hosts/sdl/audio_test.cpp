@@ -60,13 +60,13 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
     audio.Schedule(test::ToneOf(4000, now(), 16));
     // The main thread looks round every 50 ms here.
     while (now() < 2'000'000'000) {
-      EXPECT_EQ(audio.Tend(), "");
+      EXPECT_EQ(audio.LookAfterDevice(), "");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(wakes, 0);
     audio.Schedule(test::ToneOf(1000, now(), 16));
     EXPECT_EQ(wakes, 1);  // the device was closed: the main thread is asked to open it
-    EXPECT_EQ(audio.Tend(), "");
+    EXPECT_EQ(audio.LookAfterDevice(), "");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     audio.Pause();
   }
@@ -133,11 +133,11 @@ int SoundingSamples(bool pause) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (pause) {
       frozenAt = now();
-      audio.Hold(true);
+      audio.StandStill(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       stood = steady() - frozenAt;
       frozenAt = -1;
-      audio.Hold(false);
+      audio.StandStill(false);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     audio.Pause();

@@ -62,7 +62,7 @@ class PlaySession {
   void KeyDown(const KeyAction& action, std::optional<MenuKey> menuKey);
   // A key the person typed (a key-down's key, or one of a text's): counts only where the
   // person answers; while the computer answers, only Esc and F1 do.
-  void Type(const KeyPress& key);
+  void PersonPressed(const KeyPress& key);
   // What the host's pad board says its looks and repeats did.
   void PadEvents(const std::vector<PadEvent>& events);
   // The page's buttons and the window's own keys.
