@@ -8,9 +8,18 @@
 #   ./run.sh bench                     build and run the benchmarks
 #   ./run.sh package                   build the Debian package and check it with lintian
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# This folder, found without starting a process: on a busy machine each costs tens of
+# milliseconds, and a second play should start at once.
+root=${BASH_SOURCE[0]%/*}
+[[ $root != "${BASH_SOURCE[0]}" ]] || root=.
+[[ $root == /* ]] || root=$PWD/$root
+# install_deps GROUP...: what each command needs.
+source "$root/scripts/install-deps.sh"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs for the builds and tests: the processors.
+jobs() {
+  nproc 2>/dev/null || echo 2
+}
 
 configure() {  # configure DIR [cmake options...]
   local dir=$1
@@ -20,12 +29,12 @@ configure() {  # configure DIR [cmake options...]
 
 build() {  # build DIR [cmake options...]
   configure "$@"
-  cmake --build "$root/$1" -j "$jobs"
+  cmake --build "$root/$1" -j "$(jobs)"
 }
 
 # The game as a web page, with emscripten, into build-web/page.
 build_web() {
-  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web -j "$jobs")
+  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web -j "$(jobs)")
 }
 
 command=${1:-}
@@ -33,39 +42,39 @@ command=${1:-}
 case "$command" in
   play)
     # The game alone, in a folder of its own, without the tests and their packages. Once
-    # configured, Ninja configures again by itself when a CMake file changes, and with
-    # nothing to rebuild it takes a few tens of milliseconds.
-    "$root/scripts/install-deps.sh" play
+    # configured, Ninja configures again by itself when a CMake file changes; with nothing
+    # to rebuild, the packages' stamps and Ninja take a few tens of milliseconds.
+    install_deps play
     [[ -f $root/build-play/build.ninja ]] ||
       configure build-play -G Ninja -DMOONBARR_TESTS=OFF -DMOONBARR_BENCHMARKS=OFF
-    if ! log=$(ninja -C "$root/build-play" -j "$jobs" moonbarr 2>&1); then
-      echo "$log" >&2
+    if ! ninja -C "$root/build-play" moonbarr >"$root/build-play/play.log" 2>&1; then
+      cat "$root/build-play/play.log" >&2
       exit 1
     fi
     exec "$root/build-play/src/moonbarr" "$@"
     ;;
   web)
-    "$root/scripts/install-deps.sh" web
+    install_deps web
     build_web
     exec node "$root/scripts/serve-page.js" "$root/build-web/page" "${1:-8600}"
     ;;
   test)
-    "$root/scripts/install-deps.sh" play test bench web browser
+    install_deps play test bench web browser
     build_web
     build build -DMOONBARR_WEB_PAGE="$root/build-web/page"
     # The unit tests as WebAssembly under node, then every test of the native build, the
     # browser test among them.
-    (cd "$root" && ctest --preset web -j "$jobs")
-    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+    (cd "$root" && ctest --preset web -j "$(jobs)")
+    ctest --test-dir "$root/build" --output-on-failure -j "$(jobs)"
     ;;
   sanitize)
-    "$root/scripts/install-deps.sh" play test
+    install_deps play test
     build build-sanitize -DMOONBARR_SANITIZE=ON -DMOONBARR_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(jobs)"
     ;;
   bench)
-    "$root/scripts/install-deps.sh" play test bench
+    install_deps play test bench
     build build
     for benchmark in "$root"/build/bench/*_bench; do
       # The window's benchmark needs a display: a virtual one of 1920 x 1080.
@@ -77,7 +86,7 @@ case "$command" in
     done
     ;;
   package)
-    "$root/scripts/install-deps.sh" play test package
+    install_deps play test package
     "$root/scripts/build-deb.sh"
     ;;
   *)

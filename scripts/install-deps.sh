@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the named tasks need and is missing: Debian packages with apt-get, and the
-# browser test's driver from the npm registry as package-lock.json pins it. run.sh names the
-# groups each of its commands needs; with nothing missing the check is one dpkg-query (and,
-# for the browser, one node). Running it again changes nothing.
+# browser test's driver from the npm registry as package-lock.json pins it. Run it, or source
+# it and call install_deps, as run.sh does for each of its commands (a process fewer).
+# The Debian packages are looked up in one dpkg-query; once a group's are all there, a stamp
+# in build-deps/ says so until dpkg installs or removes anything or this script changes. The
+# browser's node packages are looked at each time. Running it again changes nothing.
 #   scripts/install-deps.sh GROUP...   groups: play test bench web browser package start
-set -euo pipefail
-cd "$(dirname "$0")/.."
 
 # Building the game and playing it.
 group_play=(
@@ -49,61 +49,80 @@ group_start=(
   xvfb dosbox gcc libx11-dev libxext-dev libxtst-dev
 )
 
-groups="play test bench web browser package start"
-if [[ $# -eq 0 ]]; then
-  echo "usage: scripts/install-deps.sh GROUP...  (groups: $groups)" >&2
-  exit 2
-fi
-packages=()
-for group in "$@"; do
-  if [[ " $groups " != *" $group "* ]]; then
-    echo "install-deps.sh: no group '$group' (groups: $groups)" >&2
-    exit 2
-  fi
-  declare -n list="group_$group"
-  packages+=("${list[@]}")
-  unset -n list
-done
-# Some node packages bring npm with them; Debian's keeps it apart.
-if [[ " $* " == *" browser "* ]] && ! command -v npm >/dev/null; then packages+=(npm); fi
+deps_script=${BASH_SOURCE[0]}
+deps_root=${deps_script%/*}/..
+[[ $deps_script == */* ]] || deps_root=..
 
-# One look at dpkg's database for them all: "ii" is installed.
-declare -A installed=()
-while read -r status package; do
-  [[ $status == ii ]] && installed[$package]=1
-done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
-missing=()
-for package in "${packages[@]}"; do
-  [[ -n ${installed[$package]:-} || " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing: ${missing[*]}" >&2
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  log=$(mktemp)
-  trap 'rm -f "$log"' EXIT
-  if ! { "${sudo[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" \
-      apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "Could not install: ${missing[*]}" >&2
-    exit 1
+# install_deps GROUP...: returns 2 for a group it does not know, 1 when it cannot install.
+install_deps() {
+  local groups="play test bench web browser package start"
+  if [[ $# -eq 0 ]]; then
+    echo "usage: scripts/install-deps.sh GROUP...  (groups: $groups)" >&2
+    return 2
   fi
-fi
+  local group stamp packages=() stamps=()
+  for group in "$@"; do
+    if [[ " $groups " != *" $group "* ]]; then
+      echo "install-deps.sh: no group '$group' (groups: $groups)" >&2
+      return 2
+    fi
+    local -n list="group_$group"
+    packages+=("${list[@]}")
+    unset -n list
+    # The groups not known to be installed since dpkg's last change.
+    stamp=$deps_root/build-deps/$group
+    [[ $stamp -nt /var/lib/dpkg/status && $stamp -nt $deps_script ]] || stamps+=("$stamp")
+  done
+  # Some node packages bring npm with them; Debian's keeps it apart.
+  if [[ " $* " == *" browser "* ]] && ! command -v npm >/dev/null; then packages+=(npm); fi
 
-# The browser test's driver, exactly as package-lock.json has it. It drives the system's
-# Chromium and downloads no browser.
-[[ " $* " == *" browser "* ]] || exit 0
-node_packages_current() {
-  node -e '
-    const lock = require("./package-lock.json").packages;
-    const have = require("./node_modules/.package-lock.json").packages;
-    const same = (name) => !name || (have[name] || {}).integrity === lock[name].integrity;
-    process.exit(Object.keys(lock).every(same) ? 0 : 1);' 2>/dev/null
+  if [[ ${#stamps[@]} -gt 0 ]]; then
+    # One look at dpkg's database for them all: "ii" is installed.
+    local -A installed=()
+    local status package missing=()
+    while read -r status package; do
+      [[ $status == ii ]] && installed[$package]=1
+    done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null ||
+      true)
+    for package in "${packages[@]}"; do
+      [[ -n ${installed[$package]:-} || " ${missing[*]} " == *" $package "* ]] ||
+        missing+=("$package")
+    done
+    if [[ ${#missing[@]} -gt 0 ]]; then
+      echo "Installing: ${missing[*]}" >&2
+      local sudo=() log
+      [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+      log=$(mktemp)
+      if ! { "${sudo[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" \
+          apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "Could not install: ${missing[*]}" >&2
+        return 1
+      fi
+      rm -f "$log"
+    fi
+    mkdir -p "$deps_root/build-deps"
+    touch "${stamps[@]}"
+  fi
+
+  # The browser test's driver, exactly as package-lock.json has it. It drives the system's
+  # Chromium and downloads no browser.
+  [[ " $* " == *" browser "* ]] || return 0
+  if ! (cd "$deps_root" && node -e '
+      const lock = require("./package-lock.json").packages;
+      const have = require("./node_modules/.package-lock.json").packages;
+      const same = (name) => !name || (have[name] || {}).integrity === lock[name].integrity;
+      process.exit(Object.keys(lock).every(same) ? 0 : 1);' 2>/dev/null); then
+    echo "Installing the browser test's node packages" >&2
+    if ! (cd "$deps_root" && npm ci --no-audit --no-fund --loglevel=error >&2); then
+      echo "Could not install the node packages of package-lock.json" >&2
+      return 1
+    fi
+  fi
 }
-if ! node_packages_current; then
-  echo "Installing the browser test's node packages" >&2
-  if ! npm ci --no-audit --no-fund --loglevel=error >&2; then
-    echo "Could not install the node packages of package-lock.json" >&2
-    exit 1
-  fi
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  set -euo pipefail
+  install_deps "$@"
 fi
