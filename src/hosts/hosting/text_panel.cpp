@@ -53,7 +53,8 @@ int PutText(TextPanel& panel, int row, int column, int width, std::string_view u
   const bool shortened = cells > width;
   const int head = shortened ? std::max(0, width - 1) / 2 : cells;
   const int tail = shortened ? std::max(0, width - 1 - head) : 0;
-  TextCell* const start = &panel.cells[static_cast<std::size_t>(row) * panel.columns + column];
+  TextCell* const start =
+      panel.cells.data() + static_cast<std::ptrdiff_t>(row) * panel.columns + column;
   TextCell* next = start;
   std::size_t at = 0;
   for (int cell = 0; cell < cells; ++cell) {

@@ -42,10 +42,10 @@ const Glyph& PanelGlyph(char32_t character);
 int TextWidth(std::string_view utf8);
 
 // Writes UTF-8 text on the panel's row from the column (0 or more) on, in at most width
-// cells and no further than the row's end; returns the cells written. Bytes that are not UTF-8 and
-// control characters show as the replacement character. Text too long for its width loses
-// its middle to an ellipsis, so that both its beginning and its end (a path's file name)
-// show.
+// cells and no further than the row's end; returns the cells written. Bytes that are not
+// UTF-8 and control characters show as the replacement character. Text too long for its
+// width loses its middle to an ellipsis, so that both its beginning and its end (a path's
+// file name) show.
 int PutText(TextPanel& panel, int row, int column, int width, std::string_view utf8,
             std::uint8_t colour);
 
