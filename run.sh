@@ -12,7 +12,11 @@ set -euo pipefail
 # milliseconds, and a second play should start at once.
 root=${BASH_SOURCE[0]%/*}
 [[ $root != "${BASH_SOURCE[0]}" ]] || root=.
-[[ $root == /* ]] || root=$PWD/$root
+case $root in
+  /*) ;;
+  .) root=$PWD ;;
+  *) root=$PWD/${root#./} ;;
+esac
 # install_deps GROUP...: what each command needs.
 source "$root/scripts/install-deps.sh"
 

@@ -5,7 +5,7 @@
 # The Debian packages are looked up in one dpkg-query; once a group's are all there, a stamp
 # in build-deps/ says so until dpkg installs or removes anything or this script changes. The
 # browser's node packages are looked at each time. Running it again changes nothing.
-#   scripts/install-deps.sh GROUP...   groups: play test bench web browser package start
+#   scripts/install-deps.sh GROUP...   groups: the lists group_NAME below
 
 # Building the game and playing it.
 group_play=(
@@ -55,7 +55,9 @@ deps_root=${deps_script%/*}/..
 
 # install_deps GROUP...: returns 2 for a group it does not know, 1 when it cannot install.
 install_deps() {
-  local groups="play test bench web browser package start"
+  # Every list above named group_NAME is a group.
+  local groups="${!group_@}"
+  groups=${groups//group_/}
   if [[ $# -eq 0 ]]; then
     echo "usage: scripts/install-deps.sh GROUP...  (groups: $groups)" >&2
     return 2
