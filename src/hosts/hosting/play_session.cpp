@@ -334,7 +334,10 @@ void PlaySession::Apply(Setting which) {
     case Setting::kSound:
     case Setting::kVolume:
       if (const std::string error = effects_.SetSound(now.sound, now.volume); !error.empty()) {
-        effects_.Say("moonbarr: no sound: " + error);
+        // Said once; the menu says it each time the sound is asked for.
+        if (error != soundError_) effects_.Say("moonbarr: no sound: " + error);
+        soundError_ = error;
+        if (menu_) menu_->SetNote("No sound: " + error);
       }
       break;
     case Setting::kFullscreen: {

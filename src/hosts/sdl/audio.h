@@ -29,6 +29,10 @@ class Audio {
   // call Tend soon. Returns an empty string, or why there is no sound (the game then plays
   // silently). From the main thread, before the game or while it runs.
   std::string Open(std::function<std::int64_t()> now, std::function<void()> wake);
+  // The same, but the device opens only when the first tone asks the main thread for it
+  // (LookAfterDevice), so that a window can show its first picture without waiting for the
+  // sound system; the tones queued meanwhile play late but whole.
+  void OpenAtFirstTone(std::function<std::int64_t()> now, std::function<void()> wake);
   // Whether Open found a device (the main thread's).
   bool started() const { return started_; }
   void Resume();

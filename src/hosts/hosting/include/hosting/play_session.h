@@ -122,6 +122,7 @@ class PlaySession {
   // The events' thread only.
   std::optional<PauseMenu> menu_;
   PadBoard& pads_;
+  std::string soundError_;        // why there is no sound, as last said
   std::atomic<int> padCount_{0};  // read by the game's thread too
 };
 
