@@ -27,7 +27,7 @@ std::u32string Row(const TextPanel& panel, int row) {
 }
 
 bool Shows(const TextPanel& panel, std::string_view utf8) {
-  TextPanel cells{TextWidth(utf8), 1, std::vector<TextCell>(TextWidth(utf8))};
+  TextPanel cells{TextWidth(utf8), 1, std::vector<PanelCell>(TextWidth(utf8))};
   PutText(cells, 0, 0, cells.columns, utf8, 0);
   const std::u32string text = Row(cells, 0);
   for (int row = 0; row < panel.rows; ++row) {
@@ -218,7 +218,7 @@ TEST(TextPanel, IsDrawnCentredInTheGamesFontAtThePicturesScale) {
   EXPECT_EQ(at(drawn.x, drawn.y + drawn.height), kUntouched);
 
   // A panel wider than a small canvas is cut at its edges.
-  TextPanel wide{60, 3, std::vector<TextCell>(180, {U'█', 15})};
+  TextPanel wide{60, 3, std::vector<PanelCell>(180, {U'█', 15})};
   std::vector<std::uint32_t> small(320 * 240, kUntouched);
   const Area cut = DrawPanel(wide, {0, 0, 320, 240}, {small.data(), 320, 240, 320, format});
   EXPECT_EQ(cut, (Area{0, 96, 320, 48}));

@@ -118,7 +118,7 @@ TEST(TextPanel, TextTooLongForItsLineKeepsBothEnds) {
       {"abc", 0, U""},
   };
   for (const Case& c : cases) {
-    TextPanel panel{12, 1, std::vector<TextCell>(12)};
+    TextPanel panel{12, 1, std::vector<PanelCell>(12)};
     const int written = PutText(panel, 0, 1, c.width, c.text, 15);
     EXPECT_EQ(Row(panel, 0), U" " + c.shown + std::u32string(11 - c.shown.size(), U' '))
         << c.text << " in " << c.width;

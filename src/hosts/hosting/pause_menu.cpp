@@ -78,7 +78,7 @@ class Cells {
   Cells(int columns, int rows) {
     panel_.columns = columns;
     panel_.rows = rows;
-    panel_.cells.assign(static_cast<std::size_t>(columns) * rows, TextCell{U' ', kFrameColour});
+    panel_.cells.assign(static_cast<std::size_t>(columns) * rows, PanelCell{U' ', kFrameColour});
     const auto line = [&](int row, char32_t left, char32_t middle, char32_t right) {
       Set(row, 0, left);
       for (int column = 1; column < columns - 1; ++column) Set(row, column, middle);

@@ -53,9 +53,9 @@ int PutText(TextPanel& panel, int row, int column, int width, std::string_view u
   const bool shortened = cells > width;
   const int head = shortened ? std::max(0, width - 1) / 2 : cells;
   const int tail = shortened ? std::max(0, width - 1 - head) : 0;
-  TextCell* const start =
+  PanelCell* const start =
       panel.cells.data() + static_cast<std::ptrdiff_t>(row) * panel.columns + column;
-  TextCell* next = start;
+  PanelCell* next = start;
   std::size_t at = 0;
   for (int cell = 0; cell < cells; ++cell) {
     const char32_t character = NextCell(utf8, at);
@@ -92,7 +92,7 @@ Area DrawPanel(const TextPanel& panel, const Area& picture, const Canvas& canvas
     const int firstY = std::max(top, area.y);
     const int endY = std::min(top + cellHeight, area.y + area.height);
     for (int column = 0; column < panel.columns; ++column) {
-      const TextCell& cell = panel.cells[static_cast<std::size_t>(row) * panel.columns + column];
+      const PanelCell& cell = panel.cells[static_cast<std::size_t>(row) * panel.columns + column];
       const Glyph& glyph = PanelGlyph(cell.character);
       const std::uint32_t lit = colours[cell.colour & 15];
       const int left = originX + column * cellWidth;

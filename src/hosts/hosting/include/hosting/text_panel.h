@@ -15,15 +15,15 @@
 namespace moonbarr {
 
 // Text cells: a Unicode character each, in the 16 text colours, on black.
-struct TextCell {
+struct PanelCell {
   char32_t character = U' ';
   std::uint8_t colour = 0;
-  bool operator==(const TextCell&) const = default;
+  bool operator==(const PanelCell&) const = default;
 };
 struct TextPanel {
   int columns = 0;
   int rows = 0;
-  std::vector<TextCell> cells;  // row by row
+  std::vector<PanelCell> cells;  // row by row
   bool operator==(const TextPanel&) const = default;
 };
 
