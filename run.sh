@@ -2,7 +2,7 @@
 # Moonbarr's one entry point: installs what is missing, builds, and plays or tests. It works
 # from any folder; paths given to the game are taken from the folder it was called in.
 #   ./run.sh play [moonbarr options]   build the game alone, quietly, and start it
-#   ./run.sh web [PORT]                build the web page and serve it on 127.0.0.1
+#   ./run.sh web [PORT]                build the web page and the relay; serve both on 127.0.0.1
 #   ./run.sh test                      build everything (the web page too), run every test
 #   ./run.sh sanitize                  build and run every test under ASan and UBSan
 #   ./run.sh bench                     build and run the benchmarks
@@ -36,34 +36,47 @@ build() {  # build DIR [cmake options...]
   cmake --build "$root/$1" -j "$(jobs)"
 }
 
-# The game as a web page, with emscripten, into build-web/page.
-build_web() {
-  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web -j "$(jobs)")
+# The game as a web page, with emscripten, into build-web/page: with the unit tests as
+# WebAssembly (the "web" build preset), or the page alone ("page").
+build_web() {  # build_web [PRESET]
+  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset "${1:-web}" -j "$(jobs)")
+}
+
+# build-play/: the programs alone, with Ninja, without the tests and their packages, and
+# without the relay (and Boost) until a command asks for it.
+configure_programs() {  # configure_programs [cmake options...]
+  configure build-play -G Ninja -DMOONBARR_TESTS=OFF -DMOONBARR_BENCHMARKS=OFF "$@"
+}
+
+# Builds one program in build-play/, quietly unless it fails. Once configured, Ninja
+# configures again by itself when a CMake file changes, and with nothing to rebuild it takes
+# a few tens of milliseconds.
+build_program() {  # build_program TARGET
+  [[ -f $root/build-play/build.ninja ]] || configure_programs -DMOONBARR_RELAY=OFF
+  if ! ninja -C "$root/build-play" "$1" >"$root/build-play/build.log" 2>&1; then
+    cat "$root/build-play/build.log" >&2
+    exit 1
+  fi
 }
 
 command=${1:-}
 [[ $# -gt 0 ]] && shift
 case "$command" in
   play)
-    # The game alone, in a folder of its own, without the tests and their packages. Once
-    # configured, Ninja configures again by itself when a CMake file changes; with nothing
-    # to rebuild, the packages' stamps and Ninja take a few tens of milliseconds.
     install_deps play
-    [[ -f $root/build-play/build.ninja ]] ||
-      configure build-play -G Ninja -DMOONBARR_TESTS=OFF -DMOONBARR_BENCHMARKS=OFF
-    if ! ninja -C "$root/build-play" moonbarr >"$root/build-play/play.log" 2>&1; then
-      cat "$root/build-play/play.log" >&2
-      exit 1
-    fi
+    build_program moonbarr
     exec "$root/build-play/src/moonbarr" "$@"
     ;;
   web)
-    install_deps web
-    build_web
-    exec node "$root/scripts/serve-page.js" "$root/build-web/page" "${1:-8600}"
+    install_deps play relay web
+    build_web page
+    configure_programs -DMOONBARR_RELAY=ON
+    build_program moonbarr-relay
+    exec "$root/build-play/src/relay/moonbarr-relay" --listen "127.0.0.1:${1:-8600}" \
+      --page "$root/build-web/page"
     ;;
   test)
-    install_deps play test bench web browser
+    install_deps play relay test bench web browser
     build_web
     build build -DMOONBARR_WEB_PAGE="$root/build-web/page"
     # The unit tests as WebAssembly under node, then every test of the native build, the
@@ -72,13 +85,13 @@ case "$command" in
     ctest --test-dir "$root/build" --output-on-failure -j "$(jobs)"
     ;;
   sanitize)
-    install_deps play test
+    install_deps play relay test
     build build-sanitize -DMOONBARR_SANITIZE=ON -DMOONBARR_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(jobs)"
     ;;
   bench)
-    install_deps play test bench
+    install_deps play relay test bench
     build build
     for benchmark in "$root"/build/bench/*_bench; do
       # The window's benchmark needs a display: a virtual one of 1920 x 1080.
@@ -90,7 +103,7 @@ case "$command" in
     done
     ;;
   package)
-    install_deps play test package
+    install_deps play relay test package
     "$root/scripts/build-deb.sh"
     ;;
   *)

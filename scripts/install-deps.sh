@@ -12,10 +12,17 @@ group_play=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libpng-dev
 )
+# The relay, which serves the page and pairs network games: Boost.Beast and Asio.
+group_relay=(
+  libboost-dev
+)
 # The native build of everything and its tests.
 group_test=(
   make
   libgtest-dev
+  # the relay's tests: systemd's checks of its service, and nginx in front of it with a
+  # certificate of openssl's
+  systemd nginx openssl
   # the check of the manual page's formatting
   groff-base
   # the end-to-end test of the window: a virtual display, typed keys, a window capture and
@@ -31,7 +38,7 @@ group_bench=(
   libbenchmark-dev
 )
 # The browser build: emscripten (with GoogleTest's sources for the unit tests as
-# WebAssembly) and node (with acorn for emscripten's tools), which serves the page too.
+# WebAssembly) and node (with acorn for emscripten's tools).
 group_web=(
   make cmake
   emscripten googletest nodejs node-acorn

@@ -60,12 +60,13 @@ TEST(ManPage, TheReadmesMarkdownBecomesRoffThatCannotMisfire) {
   EXPECT_EQ(error, "the README has no section headed 'Files'");
 }
 
-TEST(ManPage, NamesTheInstalledDocumentsWhereTheyAreInstalled) {
+TEST(ManPage, SeeAlsoNamesTheInstalledDocumentsWhereTheyAreInstalledAndTheManualPages) {
   const std::string readme =
       "## The game\n\nHow: [docs/net.md](docs/net.md), [the guide](docs/net.md), "
       "[docs/dev.md](docs/dev.md).\n\n## Keys\n\n## Files\n\n## Exit status\n\n"
       "## More\n\n- `./run.sh test` runs the tests.\n- [docs/dev.md](docs/dev.md): for "
-      "developers.\n- [docs/net.md](docs/net.md): playing over the network.\n";
+      "developers.\n- [docs/net.md](docs/net.md): playing over\n  the network.\n"
+      "- `m-relay(8)`: the relay's page.\n";
   const std::vector<InstalledDocument> documents = {
       {"README.md", "/usr/share/doc/m/README.md.gz"},
       {"docs/net.md", "/usr/share/doc/m-1/net.md.gz"}};
@@ -76,7 +77,9 @@ TEST(ManPage, NamesTheInstalledDocumentsWhereTheyAreInstalled) {
            "How: \\fI/usr/share/doc/m\\-1/net.md.gz\\fR, the guide "
            "(\\fI/usr/share/doc/m\\-1/net.md.gz\\fR), docs/dev.md.\n",
            ".SH \"SEE ALSO\"\n.TP\n\\fI/usr/share/doc/m/README.md.gz\\fR\n",
+           // An item's continued lines are part of what it says.
            ".TP\n\\fI/usr/share/doc/m\\-1/net.md.gz\\fR\nplaying over the network.\n",
+           ".TP\n.BR m\\-relay (8)\nthe relay's page.\n",
        }) {
     EXPECT_NE(page->find(part), std::string::npos) << part << "\nin\n" << *page;
   }

@@ -6,6 +6,7 @@
 
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "protocol/lines.h"
 
 namespace moonbarr {
 

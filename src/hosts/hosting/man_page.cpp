@@ -181,26 +181,56 @@ std::string OptionsRoff() {
   return roff;
 }
 
-// Where the README is installed, and each installed document that an item of its section
-// "More" links to first, with what the item says of it.
+// The items of a Markdown list, each with the lines that continue it.
+std::vector<std::string> ListItems(const std::vector<std::string_view>& lines) {
+  std::vector<std::string> items;
+  for (const std::string_view line : lines) {
+    if (line.starts_with("- ")) {
+      items.emplace_back(Trimmed(line.substr(2)));
+    } else if (!items.empty() && line.starts_with("  ")) {
+      items.back() += ' ';
+      items.back() += Trimmed(line);
+    }
+  }
+  return items;
+}
+
+// What an item says of the thing it begins with: the text after it and its colon.
+std::string_view About(std::string_view rest) {
+  rest = Trimmed(rest);
+  if (rest.starts_with(':')) rest = Trimmed(rest.substr(1));
+  return rest;
+}
+
+// Where the README is installed, then each item of its section "More" that begins with an
+// installed document's link (where it is installed) or a manual page (`name(section)`), with
+// what the item says of it.
 std::string SeeAlso(const std::vector<std::string_view>& lines, const Documents& documents) {
   std::string roff;
   if (const InstalledDocument* readme = Installed(documents, "README.md")) {
     roff += ".TP\n" + TextLine(PathRoff(readme->installed)) +
             "the guide this page is made from, and more: the web page, installing, the licences.\n";
   }
-  for (const std::string_view line :
-       Section(lines, "More").value_or(std::vector<std::string_view>{})) {
-    if (!line.starts_with("- [")) continue;
-    const auto middle = line.find("](");
-    const auto close = middle == std::string_view::npos ? middle : line.find(')', middle);
-    if (close == std::string_view::npos) continue;
-    const InstalledDocument* document =
-        Installed(documents, line.substr(middle + 2, close - middle - 2));
-    if (!document) continue;
-    std::string_view about = Trimmed(line.substr(close + 1));
-    if (about.starts_with(':')) about = Trimmed(about.substr(1));
-    roff += ".TP\n" + TextLine(PathRoff(document->installed)) + TextLine(Inline(about, documents));
+  for (const std::string& item :
+       ListItems(Section(lines, "More").value_or(std::vector<std::string_view>{}))) {
+    const std::string_view text = item;
+    if (text.starts_with('[')) {
+      const auto middle = text.find("](");
+      const auto close = middle == std::string_view::npos ? middle : text.find(')', middle);
+      if (close == std::string_view::npos) continue;
+      const InstalledDocument* document =
+          Installed(documents, text.substr(middle + 2, close - middle - 2));
+      if (!document) continue;
+      roff += ".TP\n" + TextLine(PathRoff(document->installed)) +
+              TextLine(Inline(About(text.substr(close + 1)), documents));
+    } else if (text.starts_with('`')) {
+      const auto close = text.find('`', 1);
+      const auto open = text.find('(');
+      if (close == std::string_view::npos || open > close || text[close - 1] != ')') continue;
+      roff += ".TP\n.BR " + Escaped(text.substr(1, open - 1), true) + " " +
+              std::string(text.substr(open, close - open)) + "\n" +
+              TextLine(Inline(About(text.substr(close + 1)), documents));
+    }
   }
   return roff;
 }

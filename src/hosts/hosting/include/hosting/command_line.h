@@ -27,11 +27,6 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
-// The code that lets a guest join: six characters of kCodeAlphabet, which has no letter that
-// looks like a digit. A code is read in either case.
-inline constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-inline constexpr std::size_t kCodeLength = 6;
-
 struct CommandLine {
   bool help = false;
   bool version = false;

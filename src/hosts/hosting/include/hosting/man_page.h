@@ -20,7 +20,8 @@ struct InstalledDocument {
 // "Files" and "Exit status" (paragraphs, tables, lists and code blocks, with `code` and
 // [links](...) in the text); on a README without one returns nothing and names it in error.
 // A link to an installed document shows where it is installed, and SEE ALSO names the
-// README and the installed documents that the list of its section "More" links to.
+// README, the installed documents that the list of its section "More" links to and the
+// manual pages that its items begin with (`name(section)`).
 std::optional<std::string> ManPage(std::string_view readme, std::string_view version,
                                    const std::vector<InstalledDocument>& documents,
                                    std::string& error);
