@@ -10,7 +10,7 @@
 # Building the game and playing it.
 group_play=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev
 )
 # The relay, which serves the page and pairs network games: Boost.Beast and Asio.
 group_relay=(
@@ -20,6 +20,8 @@ group_relay=(
 group_test=(
   make
   libgtest-dev
+  # the reference decoders that check the game's own PNG encoder in the tests
+  libpng-dev zlib1g-dev
   # the relay's tests: systemd's checks of its service, and nginx in front of it with a
   # certificate of openssl's
   systemd nginx openssl
