@@ -1,5 +1,6 @@
 // Text panels in any language: UTF-8 text as cells, drawn in the glyphs of its own script or
-// as the replacement glyph, and text too long for its line shortened in the middle.
+// as the replacement glyph, and text too long for its line shortened in the middle; the
+// messages' panels, their text wrapped so that a path shows whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/message_panel.h"
 #include "hosting/pause_menu.h"
 #include "hosting/text_panel.h"
 #include "machine/font.h"
@@ -140,6 +142,69 @@ TEST(TextPanel, TextTooLongForItsLineKeepsBothEnds) {
     EXPECT_TRUE(line.ends_with(U"20260314-093000.png ║"));  // a blank before the frame
   }
   EXPECT_TRUE(found);
+}
+
+TEST(MessagePanel, TextWrapsAtItsSpacesAndAPathBreaksAfterASlashYetShowsWhole) {
+  struct Case {
+    std::string_view text;
+    int width;
+    int maxLines;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"no sound: no audio device", 12, 8, {"no sound: no", "audio device"}},
+      {"  two  blanks ", 20, 8, {"two blanks"}},
+      {"", 10, 8, {}},
+      // A cell a character: twelve of them in twelve cells.
+      {"Изображения Ελληνικά", 11, 8, {"Изображения", "Ελληνικά"}},
+      // After the last / in the line's second half; without one, where the line is full.
+      {"to /home/ana/Imágenes/x.png", 12, 8, {"to", "/home/ana/", "Imágenes/", "x.png"}},
+      {"abcdefghij", 4, 8, {"abcd", "efgh", "ij"}},
+      {"/a/bcdefgh", 4, 8, {"/a/", "bcde", "fgh"}},
+      // Too many lines lose their middle; the end, a file's name, stays.
+      {"a b c d e f g", 1, 5, {"a", "b", "…", "f", "g"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapText(c.text, c.width, c.maxLines), c.lines) << c.text << " in " << c.width;
+  }
+}
+
+TEST(MessagePanel, IsFramedWithItsHeadingTheWholeTextAndItsFoot) {
+  const std::string path =
+      "/home/ana/Imágenes/Captures d’écran/Moonbarr/a folder with a long name of its own/"
+      "moonbarr-20260314-093000.png";
+  const TextPanel panel = MessagePanel("Moonbarr", "saved the screen to " + path, "Any key.");
+  EXPECT_EQ(panel.place, PanelPlace::kCentre);
+  EXPECT_LE(panel.columns, kMessageWidth + 4);
+  EXPECT_EQ(Row(panel, 0).front(), U'╔');
+  EXPECT_EQ(Row(panel, panel.rows - 1).back(), U'╝');
+  const std::u32string heading = Row(panel, 1);
+  EXPECT_EQ(heading.find(U"Moonbarr"), (heading.size() - 8) / 2);
+  // The rows between the heading and the foot hold all of the text, in order, without an
+  // ellipsis: read together, they are the text but for the blanks where lines break.
+  const auto withoutBlanks = [](std::u32string text) {
+    std::erase(text, U' ');
+    return text;
+  };
+  std::u32string text;
+  for (int row = 3; row < panel.rows - 3; ++row) {
+    text += Row(panel, row).substr(1, static_cast<std::size_t>(panel.columns - 2));
+  }
+  EXPECT_EQ(withoutBlanks(text),
+            withoutBlanks(U"saved the screen to /home/ana/Imágenes/Captures d’écran/Moonbarr/a "
+                          U"folder with a long name of its own/moonbarr-20260314-093000.png"));
+  EXPECT_EQ(Row(panel, panel.rows - 2).substr(0, 11), U"║ Any key. ");
+  EXPECT_EQ(panel.cells[static_cast<std::size_t>(panel.rows - 2) * panel.columns + 2].colour,
+            kHintColour);
+
+  // A short note is as wide as it needs, and stands in the picture's top right-hand corner, a
+  // cell in from its edges, at any scale.
+  const TextPanel note = CornerNote("F12: menu");
+  EXPECT_EQ(note.columns, 13);
+  EXPECT_EQ(note.rows, 3);
+  EXPECT_EQ(Row(note, 1), U"║ F12: menu ║");
+  EXPECT_EQ(PanelArea(note, {0, 0, 640, 480}, 640, 480), (Area{528, 16, 104, 48}));
+  EXPECT_EQ(PanelArea(note, {100, 20, 1280, 960}, 1480, 1000), (Area{1156, 52, 208, 96}));
 }
 
 }  // namespace

@@ -8,17 +8,6 @@ namespace moonbarr {
 
 namespace {
 
-// The colours, as the game's own screens use them: a frame like the final rating's, a
-// yellow heading, light cyan names, light green values.
-constexpr std::uint8_t kFrameColour = 13;
-constexpr std::uint8_t kHeadingColour = 14;
-constexpr std::uint8_t kNameColour = 11;
-constexpr std::uint8_t kChosenColour = 14;
-constexpr std::uint8_t kValueColour = 10;
-constexpr std::uint8_t kFixedColour = 8;
-constexpr std::uint8_t kHintColour = 6;
-constexpr std::uint8_t kNoteColour = 12;
-
 constexpr std::string_view kPointer = "▶";  // a solid triangle pointing right
 constexpr std::string_view kFull = "█";     // a full block
 constexpr std::string_view kShade = "░";    // a light shade
@@ -71,23 +60,10 @@ constexpr std::string_view kControlRows[][3] = {
     {"Screenshot", "Print Screen", ""},
 };
 
-// Writes text cells on a framed panel, as the game's boxes are drawn: a double frame around
-// a cleared inside.
+// Writes text cells on a framed panel.
 class Cells {
  public:
-  Cells(int columns, int rows) {
-    panel_.columns = columns;
-    panel_.rows = rows;
-    panel_.cells.assign(static_cast<std::size_t>(columns) * rows, PanelCell{U' ', kFrameColour});
-    const auto line = [&](int row, char32_t left, char32_t middle, char32_t right) {
-      Set(row, 0, left);
-      for (int column = 1; column < columns - 1; ++column) Set(row, column, middle);
-      Set(row, columns - 1, right);
-    };
-    line(0, U'╔', U'═', U'╗');
-    for (int row = 1; row < rows - 1; ++row) line(row, U'║', U' ', U'║');
-    line(rows - 1, U'╚', U'═', U'╝');
-  }
+  Cells(int columns, int rows) : panel_(FramedPanel(columns, rows)) {}
   // UTF-8 text from this cell on, inside the frame with a blank on either side.
   void Put(int row, int column, std::string_view text, std::uint8_t colour) {
     PutText(panel_, row, column, panel_.columns - 2 - column, text, colour);
@@ -98,10 +74,6 @@ class Cells {
   TextPanel panel() && { return std::move(panel_); }
 
  private:
-  void Set(int row, int column, char32_t character) {
-    panel_.cells[static_cast<std::size_t>(row) * panel_.columns + column] = {character,
-                                                                             kFrameColour};
-  }
   TextPanel panel_;
 };
 

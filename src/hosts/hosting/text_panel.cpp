@@ -1,6 +1,7 @@
 #include "hosting/text_panel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "machine/font.h"
 #include "machine/screen_image.h"
@@ -26,7 +27,34 @@ char32_t NextCell(std::string_view utf8, std::size_t& at) {
   return character && !IsControlCharacter(*character) ? *character : kReplacementCharacter;
 }
 
+// The panel's own top left-hand corner on the canvas, which may lie off it.
+std::pair<int, int> Origin(const TextPanel& panel, const Area& picture) {
+  const int times = Times(picture);
+  const int width = panel.columns * kCellWidth * times;
+  const int height = panel.rows * kCellHeight * times;
+  if (panel.place == PanelPlace::kCorner) {
+    return {picture.x + picture.width - width - kCellWidth * times,
+            picture.y + kCellHeight * times};
+  }
+  return {picture.x + (picture.width - width) / 2, picture.y + (picture.height - height) / 2};
+}
+
 }  // namespace
+
+TextPanel FramedPanel(int columns, int rows) {
+  TextPanel panel{columns, rows, {}};
+  panel.cells.assign(static_cast<std::size_t>(columns) * rows, PanelCell{U' ', kFrameColour});
+  const auto line = [&](int row, char32_t left, char32_t middle, char32_t right) {
+    PanelCell* cells = panel.cells.data() + static_cast<std::ptrdiff_t>(row) * columns;
+    cells[0].character = left;
+    for (int column = 1; column < columns - 1; ++column) cells[column].character = middle;
+    cells[columns - 1].character = right;
+  };
+  line(0, U'╔', U'═', U'╗');
+  for (int row = 1; row < rows - 1; ++row) line(row, U'║', U' ', U'║');
+  line(rows - 1, U'╚', U'═', U'╝');
+  return panel;
+}
 
 const Glyph& PanelGlyph(char32_t character) {
   if (character >= U' ' && character < U'\x7F') return kFontGlyphs[character];
@@ -69,8 +97,7 @@ Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int
   const int times = Times(picture);
   const int width = panel.columns * kCellWidth * times;
   const int height = panel.rows * kCellHeight * times;
-  const int x = picture.x + (picture.width - width) / 2;
-  const int y = picture.y + (picture.height - height) / 2;
+  const auto [x, y] = Origin(panel, picture);
   const int left = std::max(0, x);
   const int top = std::max(0, y);
   return {left, top, std::min(canvasWidth, x + width) - left,
@@ -82,9 +109,7 @@ Area DrawPanel(const TextPanel& panel, const Area& picture, const Canvas& canvas
   const int times = Times(picture);
   const int cellWidth = kCellWidth * times;
   const int cellHeight = kCellHeight * times;
-  // The panel's own corner, which may lie off the canvas.
-  const int originX = picture.x + (picture.width - panel.columns * cellWidth) / 2;
-  const int originY = picture.y + (picture.height - panel.rows * cellHeight) / 2;
+  const auto [originX, originY] = Origin(panel, picture);
   std::uint32_t colours[16];
   for (std::size_t i = 0; i < 16; ++i) colours[i] = Packed(kTextColours[i], canvas.format);
   for (int row = 0; row < panel.rows; ++row) {

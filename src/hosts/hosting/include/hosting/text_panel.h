@@ -20,12 +20,31 @@ struct PanelCell {
   std::uint8_t colour = 0;
   bool operator==(const PanelCell&) const = default;
 };
+// Where a panel stands over the picture: in its middle, or in its top right-hand corner a
+// cell's width and height in from its edges.
+enum class PanelPlace { kCentre, kCorner };
 struct TextPanel {
   int columns = 0;
   int rows = 0;
   std::vector<PanelCell> cells;  // row by row
+  PanelPlace place = PanelPlace::kCentre;
   bool operator==(const TextPanel&) const = default;
 };
+
+// The panels' colours, as the game's own screens use them: a frame like the final rating's,
+// a yellow heading, light cyan names, light green values, white messages.
+inline constexpr std::uint8_t kFrameColour = 13;
+inline constexpr std::uint8_t kHeadingColour = 14;
+inline constexpr std::uint8_t kNameColour = 11;
+inline constexpr std::uint8_t kChosenColour = 14;
+inline constexpr std::uint8_t kValueColour = 10;
+inline constexpr std::uint8_t kFixedColour = 8;
+inline constexpr std::uint8_t kHintColour = 6;
+inline constexpr std::uint8_t kNoteColour = 12;
+inline constexpr std::uint8_t kMessageColour = 15;
+
+// A panel of this size drawn as the game's boxes are: a double frame around a cleared inside.
+TextPanel FramedPanel(int columns, int rows);
 
 // What a panel shows for a character it has no glyph for, and for bytes that are not UTF-8.
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
@@ -49,7 +68,7 @@ int TextWidth(std::string_view utf8);
 int PutText(TextPanel& panel, int row, int column, int width, std::string_view utf8,
             std::uint8_t colour);
 
-// Where the panel goes: centred on the picture, cut at the canvas's edges.
+// Where the panel goes: at its place over the picture, cut at the canvas's edges.
 Area PanelArea(const TextPanel& panel, const Area& picture, int canvasWidth, int canvasHeight);
 
 // Draws the panel on the canvas over the picture; returns the area it covers.
