@@ -50,7 +50,7 @@ constexpr std::int64_t kPadsSoughtForNs = 2'000'000'000;
 constexpr std::int64_t kNoteShownNs = 3'000'000'000;
 // How long a passing message stays in the picture's corner, from the first picture on, and
 // the note that F12 opens the menu.
-constexpr std::int64_t kMessageShownNs = 6'000'000'000;
+constexpr std::int64_t kMessageShownNs = 8'000'000'000;
 constexpr std::int64_t kHintShownNs = 6'000'000'000;
 // How long the message that ends the program waits for a key or a click.
 constexpr std::int64_t kEndMessageNs = 10'000'000'000;
