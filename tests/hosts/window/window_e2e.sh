@@ -273,7 +273,7 @@ diff -r "$WORK/host.waits" "$WORK/guest.waits" >/dev/null ||
   { echo "the windows showed other pictures at a key wait" >&2; exit 1; }
 
 # A host closed while it waits ends normally; a guest that then finds no host says why in
-# its title until a key is pressed, and ends with status 1.
+# its title (and picture: window_messages.sh) until a key is pressed, and ends with status 1.
 start_host
 kill -TERM "$host_pid"
 ends_with "$host_pid" 0 "the host closed while waiting"
