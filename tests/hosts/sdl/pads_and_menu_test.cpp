@@ -430,7 +430,10 @@ TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
   std::vector<Setting> remembered;
   options.remember = [&](Setting which, const Settings& now) {
     remembered.push_back(which);
-    EXPECT_EQ(now.computer, "left");
+    EXPECT_TRUE(now.menuOpened);
+    if (which == Setting::kComputer) {
+      EXPECT_EQ(now.computer, "left");
+    }
   };
   std::vector<std::string> failures;
   const auto drive = [&](WatchedHost& game) {
@@ -458,7 +461,8 @@ TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
   EXPECT_EQ(status, kExitNormal);
   EXPECT_GE(taken.size(), 2U);
   EXPECT_EQ(taken.back(), kEnter);  // the computer's shot
-  EXPECT_EQ(remembered, std::vector<Setting>{Setting::kComputer});
+  // The menu's first opening is kept too, so that the window stops naming F12.
+  EXPECT_EQ(remembered, (std::vector<Setting>{Setting::kMenuOpened, Setting::kComputer}));
 }
 
 }  // namespace
