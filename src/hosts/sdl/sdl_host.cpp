@@ -130,6 +130,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   std::int64_t messageUntil = 0;
   std::int64_t hintUntil = 0;
   const TextPanel hint = CornerNote(kMenuHint);
+  bool menuOpened = options.settings.menuOpened;  // F12 need not be named
   const TextPanel* panelShown = nullptr;
   WindowSize openedSize;
   std::vector<PadEvent> padEvents;
@@ -215,6 +216,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     wake.notify_all();
   }
   void KeepSetting(Setting which, const Settings& now) override {
+    menuOpened = now.menuOpened;
     if (options.remember) options.remember(which, now);
   }
   void ShowStatus(const std::string& status) override {
@@ -283,7 +285,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   void Arrange() {
     const std::int64_t now = SteadyNow();
     if (message && messageUntil > 0 && now >= messageUntil) message.reset();
-    const bool hinted = shownFirstFrame && now < hintUntil && !session.settings().menuOpened;
+    const bool hinted = shownFirstFrame && now < hintUntil && !menuOpened;
     const TextPanel* wanted = menuPanel                    ? &*menuPanel
                               : message && shownFirstFrame ? &*message
                               : hinted                     ? &hint
@@ -303,7 +305,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   void Retitle() {
     std::string shown = gameTitle;
     if (!note.empty() && SteadyNow() < noteUntil) shown += " - " + note;
-    if (!session.settings().menuOpened) shown += " - " + std::string(kMenuHint);
+    if (!menuOpened) shown += " - " + std::string(kMenuHint);
     if (shown != titleShown) video.SetTitle(shown);
     titleShown = shown;
   }
