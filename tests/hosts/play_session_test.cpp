@@ -104,10 +104,13 @@ class QuietPartner : public Partner {
   Seat seat_;
 };
 
+// A key wait; the computer sees a fresh game behind it, where it answers with Enter.
 KeyWaitInfo Wait(KeyWait kind, int player = 1) {
+  static const GameState fresh;
   KeyWaitInfo wait;
   wait.kind = kind;
   wait.player = player;
+  wait.game = &fresh;
   return wait;
 }
 
