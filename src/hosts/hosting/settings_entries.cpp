@@ -270,6 +270,13 @@ constexpr SettingEntry kEntries[] = {
         .value = Whole<&Settings::speed, 1, 9>(),
     },
     {
+        .setting = Setting::kMenuOpened,
+        .key = "menu-opened",
+        .about = "Whether the pause menu was ever opened: until it is, the window says \"F12: "
+                 "menu\".",
+        .value = Switch<&Settings::menuOpened>(),
+    },
+    {
         .setting = Setting::kRelay,
         .key = "relay",
         .about = "The relay where --join CODE and --watch CODE meet a game, ws://HOST:PORT or "
