@@ -34,7 +34,7 @@ class FakeEffects : public NoEffects {
   void ShowPanel(const TextPanel& shown) override {
     panel = true;
     panelText.clear();
-    for (const TextCell& cell : shown.cells) panelText += static_cast<char>(cell.character);
+    for (const PanelCell& cell : shown.cells) panelText += static_cast<char>(cell.character);
   }
   void HidePanel() override { panel = false; }
   void FreezeClock() override { frozen = true; }

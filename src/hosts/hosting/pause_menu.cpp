@@ -203,16 +203,6 @@ MenuCommand PauseMenu::Press(MenuKey key) {
   return Change(selected_, 1, true);
 }
 
-TextPanel MessagePanel(const std::vector<std::string>& lines) {
-  std::size_t widest = 0;
-  for (const std::string& line : lines) widest = std::max(widest, line.size());
-  Cells cells(static_cast<int>(widest) + 6, static_cast<int>(lines.size()) + 4);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    cells.Centred(static_cast<int>(i) + 2, lines[i], kHeadingColour);
-  }
-  return std::move(cells).panel();
-}
-
 TextPanel PauseMenu::MainPanel() const {
   constexpr int kValueColumn = 27;
   const int items = RowCount();

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "hosting/command_line.h"
+#include "hosting/message_panel.h"
 #include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "machine/program_exit.h"
@@ -293,7 +294,10 @@ void PlaySession::LookAtPartner() {
   const std::string who = partner->seat() != Seat::Spectator ? "the other player"
                           : *away == Seat::Host              ? "the host"
                                                              : "the guest";
-  effects_.ShowPanel(MessagePanel({"Waiting for " + who + " to come back"}));
+  effects_.ShowPanel(MessagePanel("Waiting for " + who + " to come back",
+                                  "The relay keeps the seat a while; the game goes on where "
+                                  "it stopped.",
+                                  ""));
 }
 
 void PlaySession::OpenMenu() {

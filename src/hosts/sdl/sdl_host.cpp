@@ -84,6 +84,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
         session(*this, *this, pads, options.settings, options.seed, std::move(options.keys)) {}
 
   SdlOptions options;
+  const bool networked = options.keys.partner() != nullptr;  // before the session takes them
   Clock::time_point start = Clock::now();
   // Declared first, so that SDL shuts down after the rooms below.
   SdlLibrary library;

@@ -34,10 +34,6 @@ struct MenuCommand {
   bool operator==(const MenuCommand&) const = default;
 };
 
-// A framed panel of a few lines, each centred, as the menu's frame is drawn: a message over
-// the picture.
-TextPanel MessagePanel(const std::vector<std::string>& lines);
-
 class PauseMenu {
  public:
   // Shows and changes these settings, each setting's item as its entry says. fixedOpponent,
