@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs whatever the build and the tests need and is missing: Debian packages with
-# apt-get, and the browser test's driver from the npm registry as package-lock.json pins it.
-# Running it again changes nothing.
+# apt-get, and the browser test's driver and the page's Lighthouse measurement from the npm
+# registry as package-lock.json pins them. Running it again changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,8 +45,8 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   fi
 fi
 
-# The browser test's driver, exactly as package-lock.json has it. It drives the system's
-# Chromium and downloads no browser.
+# The browser test's driver and Lighthouse, exactly as package-lock.json has them. Both drive
+# the system's Chromium and download no browser.
 installed() {
   node -e '
     const lock = require("./package-lock.json").packages;
@@ -55,7 +55,7 @@ installed() {
     process.exit(Object.keys(lock).every(same) ? 0 : 1);' 2>/dev/null
 }
 if ! installed; then
-  echo "Installing the browser test's node packages" >&2
+  echo "Installing the node packages of the browser test and the page's measurements" >&2
   if ! npm ci --no-audit --no-fund --loglevel=error >&2; then
     echo "Could not install the node packages of package-lock.json" >&2
     exit 1
