@@ -54,6 +54,11 @@ constexpr std::string_view kNames[kItems] = {
     "Quit",
 };
 
+// Where the items and the answers to the question whether to quit stand on their panels.
+constexpr int kFirstItemRow = 3;
+constexpr int kNoRow = 3;
+constexpr int kYesRow = 4;
+
 constexpr std::string_view kOpponents[] = {"none", "left", "right", "both"};
 constexpr int kVolumeStep = 10;
 
@@ -100,6 +105,7 @@ class Cells {
   void Centred(int row, std::string_view text, std::uint8_t colour) {
     Put(row, (panel_.columns - static_cast<int>(text.size())) / 2, text, colour);
   }
+  void Tappable(int row) { panel_.tapRows.push_back(row); }
   TextPanel panel() && { return std::move(panel_); }
 
  private:
@@ -263,12 +269,29 @@ MenuCommand PauseMenu::Press(MenuKey key) {
   }
 }
 
+MenuCommand PauseMenu::Tap(int row) {
+  switch (page_) {
+    case Page::kMain:
+      if (row < kFirstItemRow || row >= kFirstItemRow + kItems) return {};
+      selected_ = row - kFirstItemRow;
+      break;
+    case Page::kQuit:
+      if (row != kNoRow && row != kYesRow) return {};
+      quitYes_ = row == kYesRow;
+      break;
+    case Page::kControls:
+      break;
+  }
+  return Press(MenuKey::kChoose);
+}
+
 TextPanel PauseMenu::MainPanel() const {
   constexpr int kValueColumn = 27;
   Cells cells(54, 18);
   cells.Centred(1, "Moonbarr: the game stands still", kHeadingColour);
   for (int item = 0; item < kItems; ++item) {
-    const int row = 3 + item;
+    const int row = kFirstItemRow + item;
+    cells.Tappable(row);
     const bool chosen = item == selected_;
     if (chosen) cells.Put(row, 2, std::string(1, kPointer), kChosenColour);
     cells.Put(row, 4, kNames[item], chosen ? kChosenColour : kNameColour);
@@ -330,14 +353,17 @@ TextPanel PauseMenu::Panel() const {
       cells.Put(15, 2, "Two gamepads: the first plays the left gun, the second the right.",
                 kNameColour);
       cells.Put(17, 2, "Enter or Esc: back", kHintColour);
+      for (int row = 1; row < 18; ++row) cells.Tappable(row);
       return std::move(cells).panel();
     }
     case Page::kQuit: {
       Cells cells(30, 7);
       cells.Centred(1, "Quit Moonbarr?", kHeadingColour);
-      cells.Put(quitYes_ ? 4 : 3, 6, std::string(1, kPointer), kChosenColour);
-      cells.Put(3, 8, "No, go back", quitYes_ ? kNameColour : kChosenColour);
-      cells.Put(4, 8, "Yes, quit", quitYes_ ? kChosenColour : kNameColour);
+      cells.Put(quitYes_ ? kYesRow : kNoRow, 6, std::string(1, kPointer), kChosenColour);
+      cells.Put(kNoRow, 8, "No, go back", quitYes_ ? kNameColour : kChosenColour);
+      cells.Put(kYesRow, 8, "Yes, quit", quitYes_ ? kChosenColour : kNameColour);
+      cells.Tappable(kNoRow);
+      cells.Tappable(kYesRow);
       return std::move(cells).panel();
     }
   }

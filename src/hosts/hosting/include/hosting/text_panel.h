@@ -20,6 +20,7 @@ struct TextPanel {
   int columns = 0;
   int rows = 0;
   std::vector<TextCell> cells;  // row by row
+  std::vector<int> tapRows;     // the rows a tap or a click acts on, top first
   bool operator==(const TextPanel&) const = default;
 };
 
