@@ -2,6 +2,11 @@
 
 #include <emscripten.h>
 
+#include <array>
+
+#include "machine/font.h"
+#include "machine/screen_image.h"
+
 namespace {
 
 // clang-format off
@@ -35,15 +40,30 @@ EM_JS(void, JsRefused, (int status, const char* message), {
 EM_JS(void, JsSavePicture, (const std::uint8_t* png, int size), {
   Module.page.savePicture(HEAPU8.slice(png, png + size));
 });
-EM_JS(int, JsOverlayWidth, (), {
-  return Module.page.overlaySize()[0];
+EM_JS(void, JsPanel, (const char32_t* characters, const std::uint8_t* colours, int columns,
+                     int rows, const int* tapRows, int taps, const std::uint32_t* palette), {
+  if (!characters) {
+    Module.page.panel(null);
+    return;
+  }
+  const count = columns * rows;
+  Module.page.panel({
+    characters: Array.from(HEAPU32.subarray(characters >> 2, (characters >> 2) + count)),
+    colours: Array.from(HEAPU8.subarray(colours, colours + count)),
+    columns,
+    rows,
+    tapRows: Array.from(HEAP32.subarray(tapRows >> 2, (tapRows >> 2) + taps)),
+    palette: Array.from(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16)),
+  });
 });
-EM_JS(int, JsOverlayHeight, (), {
-  return Module.page.overlaySize()[1];
+EM_JS(void, JsControls, (const char* names), {
+  Module.page.controls(UTF8ToString(names));
 });
-EM_JS(void, JsOverlay, (const std::uint32_t* pixels, int width, int height), {
-  Module.page.overlay(pixels ? HEAPU8.subarray(pixels, pixels + width * height * 4) : null,
-                      width, height);
+EM_JS(void, JsTouchRepeat, (double delayMs, double intervalMs), {
+  Module.page.touchRepeat(delayMs, intervalMs);
+});
+EM_JS(void, JsKeyWait, (const char* lines, const char* setting, const char* screen), {
+  Module.page.keyWait(UTF8ToString(lines), UTF8ToString(setting), UTF8ToString(screen));
 });
 EM_JS(void, JsHold, (int held, double originMs), {
   Module.page.hold(!!held, originMs);
@@ -83,11 +103,6 @@ void Wait(double ms) {
   JsWait(ms);
 }
 
-// The page tells this wait from a key wait by its number.
-void Still() {
-  JsWait(-2);
-}
-
 void Wake() {
   JsWake();
 }
@@ -121,13 +136,48 @@ void SavePicture(const std::vector<std::uint8_t>& png) {
   JsSavePicture(png.data(), static_cast<int>(png.size()));
 }
 
-void OverlaySize(int& width, int& height) {
-  width = JsOverlayWidth();
-  height = JsOverlayHeight();
+void Panel(const TextPanel* panel) {
+  if (!panel) {
+    JsPanel(nullptr, nullptr, 0, 0, nullptr, 0, nullptr);
+    return;
+  }
+  std::vector<char32_t> characters;
+  std::vector<std::uint8_t> colours;
+  characters.reserve(panel->cells.size());
+  colours.reserve(panel->cells.size());
+  for (const TextCell& cell : panel->cells) {
+    characters.push_back(kCodePage437[cell.character]);
+    colours.push_back(cell.colour & 15);
+  }
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const Rgb c = kTextColours[i];
+    palette[i] = static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+  }
+  JsPanel(characters.data(), colours.data(), panel->columns, panel->rows, panel->tapRows.data(),
+          static_cast<int>(panel->tapRows.size()), palette.data());
 }
 
-void Overlay(const std::uint32_t* pixels, int width, int height) {
-  JsOverlay(pixels, width, height);
+void Controls(const std::vector<std::string_view>& names) {
+  std::string joined;
+  for (const std::string_view name : names) {
+    if (!joined.empty()) joined += ' ';
+    joined += name;
+  }
+  JsControls(joined.c_str());
+}
+
+void TouchRepeat(double delayMs, double intervalMs) {
+  JsTouchRepeat(delayMs, intervalMs);
+}
+
+void KeyWait(const Speech& speech) {
+  std::string lines;
+  for (const std::string& line : speech.lines) {
+    if (!lines.empty()) lines += '\n';
+    lines += line;
+  }
+  JsKeyWait(lines.c_str(), speech.setting.c_str(), speech.screen.c_str());
 }
 
 void Hold(bool held, double originMs) {

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "hosting/text_panel.h"
+#include "web/page_speech.h"
 
 namespace moonbarr::page {
 
@@ -12,10 +16,8 @@ namespace moonbarr::page {
 // and alpha.
 void Show(const std::uint32_t* pixels, int width, int height);
 // Gives the page its thread for ms milliseconds, or until Wake; with ms below 0 only until
-// Wake, which the page counts as a wait for a key (or for the next run).
+// Wake.
 void Wait(double ms);
-// Gives the page its thread until Wake, while the game's clock stands still.
-void Still();
 void Wake();
 // A line under the screen ("key: enter" while a replay types), or none.
 void Status(const std::string& text);
@@ -33,11 +35,16 @@ void Refused(int status, const std::string& message);
 // A PNG file for the page to save.
 void SavePicture(const std::vector<std::uint8_t>& png);
 
-// The pause menu's layer over the picture: its size in the canvas's pixels, and a picture
-// for it (four bytes a pixel, as Show's; transparent where the game shows through), or
-// none: the layer hidden.
-void OverlaySize(int& width, int& height);
-void Overlay(const std::uint32_t* pixels, int width, int height);
+// The pause menu's panel over the picture, as text the page lays out at a size it can read
+// and tap; or none: the menu hidden.
+void Panel(const TextPanel* panel);
+// The touch controls the key wait takes, by name (page_touch.h); none between runs.
+void Controls(const std::vector<std::string_view>& names);
+// How held touch controls repeat: the first press at once, the next after the delay, then
+// at the interval.
+void TouchRepeat(double delayMs, double intervalMs);
+// The game waits for a key: what the screen reader is to hear of it.
+void KeyWait(const Speech& speech);
 // The game's clock stands still (the sound holds), or runs on, from originMs.
 void Hold(bool held, double originMs);
 // The settings the page carries out: sound on or off at a volume (0..100), fullscreen,

@@ -12,6 +12,7 @@
 #include "machine/screen_image.h"
 #include "page_bridge.h"
 #include "web/page_pads.h"
+#include "web/page_touch.h"
 #include "web/png_file.h"
 
 namespace moonbarr {
@@ -29,8 +30,6 @@ constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 // The name under which the page keeps its settings, in warnings.
 constexpr const char* kKeptName = "the page's kept settings";
-// The pause menu's layer: four bytes a pixel, red first, as the canvas takes them.
-constexpr PixelFormat kLayerFormat{0, 8, 16, 0xFF000000};
 
 void StopIf(bool stop) {
   if (stop) throw ProgramExit(kExitNormal);
@@ -46,6 +45,7 @@ GameEnd WebHost::Run(const RunPlan& plan) {
   shownVersion_ = ~0ULL;
   heldAtMs_.reset();
   replay_ = ReplayHeader(plan.config.seed, plan.config.clock, plan.config.commandTail);
+  narrator_ = Narrator();
   RunConfig config = plan.config;
   config.toneSink = this;
   config.keyObserver = [this](KeyPress key) { replay_ += ReplayKeyLine(key); };
@@ -62,6 +62,7 @@ GameEnd WebHost::Run(const RunPlan& plan) {
   settings_ = session_->settings();
   session_.reset();
   page::Status("");
+  page::Controls({});
   return end;
 }
 
@@ -117,8 +118,17 @@ void WebHost::Pad(int index, std::string_view id, int buttons, int x, int y) {
   }
 }
 
+void WebHost::Touch(std::string_view control) {
+  const std::optional<KeyPress> key = TouchKey(control);
+  if (key && session_) session_->KeyDown({KeyAction::Kind::Key, *key}, std::nullopt);
+}
+
 void WebHost::ToggleMenu() {
   if (session_) session_->ToggleMenu();
+}
+
+void WebHost::MenuTap(int row) {
+  if (session_) session_->MenuTap(row);
 }
 
 void WebHost::ToggleSound() {
@@ -138,17 +148,6 @@ void WebHost::FullscreenChanged(bool on) {
   }
   settings_.fullscreen = on;
   KeepSetting(Setting::kFullscreen, settings_);
-}
-
-void WebHost::DrawMenu() {
-  if (!panel_) return;
-  int width = 0;
-  int height = 0;
-  page::OverlaySize(width, height);
-  if (width < 1 || height < 1) return;
-  overlay_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  DrawPanel(*panel_, {0, 0, width, height}, {overlay_.data(), width, height, width, kLayerFormat});
-  page::Overlay(overlay_.data(), width, height);
 }
 
 void WebHost::Stop() {
@@ -183,13 +182,11 @@ std::string WebHost::SaveScreenshot(const std::string&) {
 }
 
 void WebHost::ShowPanel(const TextPanel& panel) {
-  panel_ = panel;
-  DrawMenu();
+  page::Panel(&panel);
 }
 
 void WebHost::HidePanel() {
-  panel_.reset();
-  page::Overlay(nullptr, 0, 0);
+  page::Panel(nullptr);
 }
 
 void WebHost::FreezeClock() {
@@ -231,6 +228,10 @@ void WebHost::Rumble(const RumbleStrength& rumble) {
 
 void WebHost::Quit() {
   Stop();
+}
+
+void WebHost::ShowKeyWait(const KeyWaitInfo& wait, PersonsKeys keys) {
+  page::Controls(TouchControls(wait.kind, keys));
 }
 
 double WebHost::PageNow() const {
@@ -279,6 +280,7 @@ void WebHost::WaitForKey(const KeyWaitInfo& wait) {
   StopIf(stop_);
   const std::int64_t began = Now();
   Show(true);
+  page::KeyWait(narrator_.KeyWait(wait));
   session_->WaitForKey(wait, began);
 }
 
@@ -292,8 +294,8 @@ void WebHost::MachineStarted(const MachineView& machine) {
 }
 
 void WebHost::MachineStopped() {
-  // The last picture stays on the canvas.
-  Show(true);
+  // The last picture shown stays on the canvas: the program's end clears the screen it
+  // returns to, which no one sees.
   session_->MachineStopped();
 }
 
@@ -329,7 +331,8 @@ void WebHost::Show(bool force) {
 
 void WebHost::Yield(std::int64_t ns) {
   page::Wait(ns < 0 ? -1.0 : static_cast<double>(ns) / 1e6);
-  while (heldAtMs_ && !stop_) page::Still();
+  // While the menu holds the game's clock, until it lets go.
+  while (heldAtMs_ && !stop_) page::Wait(-1);
   StopIf(stop_);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosting/local_clock.h"
+#include "hosting/pad_mapping.h"
 #include "hosting/replay_file.h"
 #include "hosting/run_plan.h"
 #include "machine/program_exit.h"
@@ -94,11 +95,16 @@ EMSCRIPTEN_KEEPALIVE void moonbarr_pad(const char* id, int index, int buttons, i
   host.Pad(index, id, buttons, x, y);
 }
 
+// One of the page's touch controls, by name (page_touch.h), was pressed.
+EMSCRIPTEN_KEEPALIVE void moonbarr_touch(const char* control) {
+  host.Touch(control);
+}
+
 // What the page does to the program's settings (moonbarr_page's kind).
-enum class PageDid { kMenu = 0, kSound = 1, kFullscreen = 2, kMenuResized = 3 };
+enum class PageDid { kMenu = 0, kSound = 1, kFullscreen = 2, kMenuTap = 3 };
 
 // The page's Menu button or Sound button was pressed, the page went in or out of
-// fullscreen (value 1 or 0), or the menu's layer changed its size.
+// fullscreen (value 1 or 0), or a row of the menu's panel was tapped (value: the row).
 EMSCRIPTEN_KEEPALIVE void moonbarr_page(int kind, int value) {
   switch (static_cast<PageDid>(kind)) {
     case PageDid::kMenu:
@@ -110,8 +116,8 @@ EMSCRIPTEN_KEEPALIVE void moonbarr_page(int kind, int value) {
     case PageDid::kFullscreen:
       host.FullscreenChanged(value != 0);
       break;
-    case PageDid::kMenuResized:
-      host.DrawMenu();
+    case PageDid::kMenuTap:
+      host.MenuTap(value);
       break;
   }
 }
@@ -125,6 +131,9 @@ EMSCRIPTEN_KEEPALIVE void moonbarr_screenshot() {
 }  // extern "C"
 
 int main() {
+  // Held touch controls repeat as a gamepad's held directions do.
+  page::TouchRepeat(static_cast<double>(kPadRepeatDelayNs) / 1e6,
+                    static_cast<double>(kPadRepeatIntervalNs) / 1e6);
   for (;;) {
     while (!pending) page::Wait(-1);
     const RunPlan plan = std::move(*pending);
