@@ -74,6 +74,12 @@ case "$command" in
         "$benchmark" "$@"
       fi
     done
+    # The web page's measurements, in Chromium: its build alone, served by the relay.
+    (cd "$root" && cmake --preset web >/dev/null && cmake --build build-web --target web_page -j "$jobs")
+    relay=("$root/build/src/relay/moonbarr-relay")
+    [[ -x ${relay[0]} ]] || relay=()
+    node "$root/bench/page_measure.js" "$root/build-web/page" "$root/build/src/moonbarr" \
+      "$root/build/bench/key_wait_clock" "${relay[@]}"
     ;;
   package)
     "$root/scripts/install-deps.sh"
