@@ -89,15 +89,15 @@ void PlaySession::WaitForKey(const KeyWaitInfo& wait, std::int64_t began) {
 
 bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
   std::optional<KeyFeeder::Key> key;
-  bool comesOver = false;
+  bool keyFromOtherMachine = false;
   PersonsKeys persons = PersonsKeys::kAll;
   {
     std::lock_guard lock(mutex_);
     TakeOpponent();
     computerAnswers_ = feeder_.ComputerAnswers(wait);
     personAnswers_ = feeder_.PersonAnswers(wait);
-    comesOver = feeder_.KeyComesOver(wait);
-    keysGoOver_ = comesOver && personAnswers_;
+    keyFromOtherMachine = feeder_.KeyComesOver(wait);
+    keysGoOver_ = keyFromOtherMachine && personAnswers_;
     if (!feeder_.partner()) turn_ = feeder_.ComputerTurnTitle(wait);
     key = feeder_.Next(wait);
     if (!realKeys_ || !personAnswers_) {
@@ -127,13 +127,13 @@ bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
       realKeys_ = feeder_.Done();
     }
     UpdateStatus();
-    if (!comesOver) {
+    if (!keyFromOtherMachine) {
       Push(key->key);
       return true;
     }
     feeder_.partner()->Press(key->key);
   }
-  if (comesOver) {
+  if (keyFromOtherMachine) {
     // The key comes from the other machine; the person's own keys go over meanwhile.
     if (!key && PersonAnswersNow()) clock_.PersonAwaited();
     Partner& partner = *feeder_.partner();
@@ -177,7 +177,7 @@ void PlaySession::ShellLanded(Impact impact) {
   if (settings().rumble) effects_.Rumble(*rumble);
 }
 
-void PlaySession::Type(const KeyPress& key) {
+void PlaySession::PersonPressed(const KeyPress& key) {
   if (menu_) return;
   bool speedChosen = false;
   {
@@ -210,7 +210,7 @@ void PlaySession::KeyDown(const KeyAction& action, std::optional<MenuKey> menuKe
   }
   switch (action.kind) {
     case KeyAction::Kind::Key:
-      Type(action.key);
+      PersonPressed(action.key);
       break;
     case KeyAction::Kind::ToggleFullscreen:
       ToggleFullscreen();
@@ -257,7 +257,7 @@ void PlaySession::PadPress(int slot, PadControl control) {
     case PadAction::Kind::kNone:
       break;
     case PadAction::Kind::kKey:
-      Type(action.key);
+      PersonPressed(action.key);
       break;
     case PadAction::Kind::kMenu:
       OpenMenu();
@@ -348,7 +348,10 @@ void PlaySession::Apply(Setting which) {
     case Setting::kSound:
     case Setting::kVolume:
       if (const std::string error = effects_.SetSound(now.sound, now.volume); !error.empty()) {
-        effects_.Say("moonbarr: no sound: " + error);
+        // Said once; the menu says it each time the sound is asked for.
+        if (error != soundError_) effects_.Say("moonbarr: no sound: " + error);
+        soundError_ = error;
+        if (menu_) menu_->SetNote("No sound: " + error);
       }
       break;
     case Setting::kFullscreen: {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "device_watch.h"
 #include "hosting/play_session.h"
 #include "x11.h"
 
@@ -31,10 +32,16 @@ class Input {
   // Starts listening to the window. Returns an empty string, or what went wrong.
   std::string Open(SDL_Window* window);
   // Any thread: ends the main thread's Wait.
-  void Ring();
-  // Main thread: returns once SDL holds an event, Ring was called, a stop signal came or
-  // timeoutMs passed. With pump, SDL looks for events of its own (the gamepads') each time.
+  void WakeMainThread();
+  // Main thread: returns once SDL holds an event, WakeMainThread was called, a stop signal
+  // came, an input device came or went, or timeoutMs passed (below 0: never). With pump, SDL
+  // looks for events of its own (the gamepads') each time.
   void Wait(int timeoutMs, bool pump);
+  // Whether input devices can be watched here; where not, SDL must look for gamepads now
+  // and then.
+  bool watchesDevices() const { return devices_.descriptor() >= 0; }
+  // Whether an input device came or went since the last call.
+  bool DevicesChanged();
   // Main thread: takes the next event that Wait found, if any.
   bool Next(SDL_Event& event);
 
@@ -43,6 +50,8 @@ class Input {
 
  private:
   DisplayConnection display_;
+  DeviceWatch devices_;
+  bool devicesChanged_ = false;
   int bell_[2] = {-1, -1};  // a pipe: read end, write end
   // A key already handled on its key-down also arrives as text, which is then dropped.
   bool swallowText_ = false;

@@ -39,12 +39,12 @@ constexpr std::int64_t kLongWaitNs = 4'000'000;
 // pace is kept, at an eighth of the wake-ups, lagging a few milliseconds at most (far less
 // than a frame, and well within the pauses' own slack).
 constexpr std::int64_t kShortestSleepNs = 4'000'000;
-// How long the main thread sleeps with nothing to do before it looks round again.
-constexpr int kIdleWaitMs = 250;
 // How often SDL looks at the gamepads while one is plugged in: SDL reads them only when asked.
 constexpr int kPadLookMs = 10;
-// How often SDL looks for a gamepad being plugged in while none is.
+// After an input device came or went, SDL looks for gamepads this often for this long, until
+// it has seen to the device; where devices cannot be watched, it looks this often always.
 constexpr std::int64_t kPadsSoughtNs = 250'000'000;
+constexpr std::int64_t kPadsSoughtForNs = 2'000'000'000;
 // How long the title tells of a gamepad that came or went.
 constexpr std::int64_t kNoteShownNs = 3'000'000'000;
 // How long a lost display waits for the game to stop before the program ends regardless.
@@ -110,7 +110,8 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   std::int64_t lastPresent = -1'000'000'000;
   bool shownFirstFrame = false;
   bool quitAsked = false;                // the menu's Quit
-  std::int64_t padsLooked = 0;           // when SDL last looked at the gamepads
+  std::int64_t padsLooked = 0;           // when SDL last looked for gamepads
+  std::int64_t padsSoughtTill = 0;       // when it stops looking after a device came or went
   std::string gameTitle = kWindowTitle;  // the title as the game's thread last set it
   std::string note;                      // said after it for a moment
   std::int64_t noteUntil = 0;            // on the steady clock
@@ -155,7 +156,8 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   // HostEffects, on the main thread but where they say otherwise.
   std::string SetSound(bool on, int volume) override {
     if (on && !audio.started()) {
-      if (std::string error = audio.Open([this] { return Now(); }, [this] { input.Ring(); });
+      if (std::string error =
+              audio.Open([this] { return Now(); }, [this] { input.WakeMainThread(); });
           !error.empty()) {
         return error;
       }
@@ -187,10 +189,10 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       std::lock_guard lock(mutex);
       frozenAt = SteadyNow() - pausedNs;
     }
-    audio.Hold(true);
+    audio.StandStill(true);
   }
   void ThawClock() override {
-    audio.Hold(false);
+    audio.StandStill(false);
     std::lock_guard lock(mutex);
     pausedNs = SteadyNow() - frozenAt;
     frozenAt = -1;
@@ -205,7 +207,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       title = std::string(kWindowTitle) + (status.empty() ? "" : " - " + status);
       titlePending = true;
     }
-    input.Ring();
+    input.WakeMainThread();
   }
   void ShowNote(const std::string& text) override {
     note = text;
@@ -218,7 +220,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       std::lock_guard lock(mutex);
       rumble = strength;
     }
-    input.Ring();
+    input.WakeMainThread();
   }
   void Quit() override { quitAsked = true; }
 
@@ -238,7 +240,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     }
     publishedVersion = version;
     lastPublish = now;
-    if (!waiting) input.Ring();
+    if (!waiting) input.WakeMainThread();
   }
 
   // Any thread: ends the game at its next wait and waits, a while at most, until it has.
@@ -322,9 +324,10 @@ std::string SdlHost::Open() {
   if (std::string error = impl.input.Open(impl.video.window()); !error.empty()) return error;
   SDL_StartTextInput();
   if (const Settings settings = impl.session.settings(); settings.sound) {
-    if (const std::string error = impl.SetSound(true, settings.volume); !error.empty()) {
-      impl.Say("moonbarr: no sound: " + error);
-    }
+    // The sound system starts when the first tone comes, after the first picture.
+    impl.audio.OpenAtFirstTone([&impl] { return impl.Now(); },
+                               [&impl] { impl.input.WakeMainThread(); });
+    impl.audio.SetVolume(settings.volume);
   }
   impl.openedSize = impl.video.windowedSize();
   return "";
@@ -351,7 +354,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       impl.gameRunning = false;
     }
     impl.gameDone.notify_all();
-    impl.input.Ring();
+    impl.input.WakeMainThread();
   });
 
   bool running = true;  // until the window is closed
@@ -364,18 +367,28 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     }
     // Sleep until something happens; wake for the next refresh only when a picture waits
     // (in whole milliseconds rounded up, so as not to spin through the last one), for a held
-    // direction's repeat, and to look at the gamepads while one is plugged in.
+    // direction's repeat, for a note's end, and to look at the gamepads while one is plugged
+    // in or one may be coming. With nothing to do it sleeps until woken.
     const std::int64_t now = impl.SteadyNow();
-    std::int64_t wakeAt = pending ? impl.lastPresent + impl.video.frameNs()
-                                  : now + std::int64_t{kIdleWaitMs} * 1'000'000;
-    if (const auto repeat = impl.pads.NextRepeat()) wakeAt = std::min(wakeAt, *repeat);
-    if (impl.noteUntil > now) wakeAt = std::min(wakeAt, impl.noteUntil);
+    std::optional<std::int64_t> wakeAt;
+    const auto wakeBy = [&wakeAt](std::int64_t at) { wakeAt = std::min(wakeAt.value_or(at), at); };
+    if (pending) wakeBy(impl.lastPresent + impl.video.frameNs());
+    if (const auto repeat = impl.pads.NextRepeat()) wakeBy(*repeat);
+    if (impl.noteUntil > now) wakeBy(impl.noteUntil);
+    if (impl.input.DevicesChanged()) impl.padsSoughtTill = now + kPadsSoughtForNs;
+    const bool seekPads = impl.gamepads.open() && impl.gamepads.count() == 0 &&
+                          (!impl.input.watchesDevices() || now < impl.padsSoughtTill);
+    if (seekPads) wakeBy(impl.padsLooked + kPadsSoughtNs);
     int timeoutMs =
-        static_cast<int>((std::max<std::int64_t>(0, wakeAt - now) + 999'999) / 1'000'000);
-    if (impl.gamepads.count() > 0) timeoutMs = std::min(timeoutMs, kPadLookMs);
-    // Without a pad SDL looks for one being plugged in only now and then: each look costs.
-    const bool lookAtPads = impl.gamepads.open() &&
-                            (impl.gamepads.count() > 0 || now - impl.padsLooked >= kPadsSoughtNs);
+        wakeAt ? static_cast<int>((std::max<std::int64_t>(0, *wakeAt - now) + 999'999) / 1'000'000)
+               : -1;
+    if (impl.gamepads.count() > 0) {
+      timeoutMs = timeoutMs < 0 ? kPadLookMs : std::min(timeoutMs, kPadLookMs);
+    }
+    // Without a pad SDL looks for one only now and then: each look costs.
+    const bool lookAtPads =
+        impl.gamepads.open() &&
+        (impl.gamepads.count() > 0 || (seekPads && now - impl.padsLooked >= kPadsSoughtNs));
     if (lookAtPads) impl.padsLooked = now;
     impl.input.Wait(timeoutMs, lookAtPads);
     SDL_Event event;
@@ -383,8 +396,10 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.pads.Repeat(impl.SteadyNow(), impl.padEvents);
     impl.TellPads();
     running = running && !impl.quitAsked;
-    if (const std::string error = impl.audio.Tend(); !error.empty()) {
-      impl.Say("moonbarr: no sound: " + error);
+    if (impl.shownFirstFrame) {
+      if (const std::string error = impl.audio.LookAfterDevice(); !error.empty()) {
+        impl.Say("moonbarr: no sound: " + error);
+      }
     }
 
     std::optional<RumbleStrength> rumble;
@@ -427,7 +442,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     // or a stop signal.
     impl.video.SetTitle(std::string(kWindowTitle) + " - " + Unprefixed(message));
     while (running && !StopRequested()) {
-      impl.input.Wait(kIdleWaitMs, false);
+      impl.input.Wait(-1, false);
       SDL_Event event;
       while (running && impl.input.Next(event)) {
         running = event.type != SDL_KEYDOWN && impl.HandleEvent(event);
@@ -491,7 +506,7 @@ void SdlHost::ToneScheduled(const ToneEvent& tone) {
 }
 
 void SdlHost::TonesCut(std::int64_t at) {
-  impl_->audio.Cut(at);
+  impl_->audio.SilenceFrom(at);
 }
 
 }  // namespace moonbarr

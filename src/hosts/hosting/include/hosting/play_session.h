@@ -62,7 +62,7 @@ class PlaySession {
   void KeyDown(const KeyAction& action, std::optional<MenuKey> menuKey);
   // A key the person typed (a key-down's key, or one of a text's): counts only where the
   // person answers; while the computer answers, only Esc and F1 do.
-  void Type(const KeyPress& key);
+  void PersonPressed(const KeyPress& key);
   // A tap (or a click) on the open menu's panel, on this row of its cells.
   void MenuTap(int row);
   // What the host's pad board says its looks and repeats did.
@@ -125,6 +125,7 @@ class PlaySession {
   // The events' thread only.
   std::optional<PauseMenu> menu_;
   PadBoard& pads_;
+  std::string soundError_;        // why there is no sound, as last said
   std::atomic<int> padCount_{0};  // read by the game's thread too
 };
 
