@@ -773,6 +773,18 @@ async function stillWhileLoading(browser, address) {
   await context.close();
 }
 
+// The build leaves beside each file but the pictures its compressed copies, which a server
+// sends where the browser takes them: each the file itself.
+function compressedCopies() {
+  for (const name of fs.readdirSync(pageFolder).filter((file) => !/\.(gz|br|png)$/.test(file))) {
+    const file = fs.readFileSync(path.join(pageFolder, name));
+    for (const [suffix, unpack] of [['.gz', zlib.gunzipSync], ['.br', zlib.brotliDecompressSync]]) {
+      const copy = path.join(pageFolder, name + suffix);
+      check(fs.existsSync(copy) && unpack(fs.readFileSync(copy)).equals(file), `${name}${suffix} is not ${name}`);
+    }
+  }
+}
+
 async function refusedAddresses(browser, address) {
   const { context, page } = await openPage(browser);
   const refusals = [
@@ -820,6 +832,7 @@ async function main() {
     ['offline', () => offline(browser, work, series)],
     ['still while loading', () => stillWhileLoading(browser, address)],
     ['refused addresses', () => refusedAddresses(browser, address)],
+    ['compressed copies', compressedCopies],
   ];
   try {
     for (const [what, part] of parts) {

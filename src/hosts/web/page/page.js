@@ -300,9 +300,7 @@
 
     async start() {
       // A device made before the page was used stays suspended until it is used.
-      if (this.context?.state === 'suspended' && !this.suspended && !this.held) {
-        this.context.resume();
-      }
+      if (this.context?.state === 'suspended' && !this.suspended && !this.held) this.run(true);
       if (this.context || !this.on) return;
       const context = new AudioContext({ latencyHint: 'interactive' });
       this.context = context;
@@ -353,7 +351,7 @@
       this.tones++;
       if (this.suspended && !this.held) {
         this.suspended = false;
-        this.context.resume().then(() => this.sync());
+        this.run(true);
       } else if (performance.now() - this.lastSync > 1000) {
         this.sync();
       }
@@ -394,17 +392,28 @@
       this.held = held;
       this.origin = origin;
       if (!this.context || this.suspended) return;
-      if (held) {
-        this.context.suspend();
-      } else {
-        this.context.resume().then(() => this.sync());
-      }
+      this.run(!held);
     },
 
     suspend() {
       if (this.suspended || !this.context) return;
       this.suspended = true;
-      this.context.suspend();
+      this.run(false);
+    },
+
+    // The device runs or rests, in the order asked: a rest asked for while it resumes
+    // follows the resumption, never goes before it.
+    changes: Promise.resolve(),
+    run(on) {
+      const context = this.context;
+      this.changes = this.changes.then(async () => {
+        if (on) {
+          await context.resume();
+          if (context === this.context) this.sync();
+        } else {
+          await context.suspend();
+        }
+      }).catch(() => {});
     },
 
     runStarts(origin) {
