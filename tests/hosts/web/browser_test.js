@@ -157,6 +157,7 @@ async function openPage(browser, options = {}) {
 // The canvas, brought back to the screen's own pixels: every block of the enlargement
 // must be one colour.
 async function readCanvas(page) {
+  await awaitPage(page, 'the frame drawn', () => !window.moonbarr.drawing);
   const result = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const { width: screenWidth, height: screenHeight } = window.moonbarr.screen;

@@ -51,6 +51,10 @@
     sound: 'off',
     menu: false,
     heldMs: 0,
+    // A frame shown by the program and not yet drawn on the canvas.
+    get drawing() {
+      return drawPending;
+    },
     get clockMs() {
       return (heldSince ?? performance.now()) - sound.origin;
     },
@@ -99,7 +103,7 @@
     if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
       canvas.width = backingWidth;
       canvas.height = backingHeight;
-      draw();
+      if (shown.frames) draw();
     }
     if (shown.menu) fitPanel();
   }
@@ -110,6 +114,10 @@
     context.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
+  // The program's picture is kept at once, and drawn on the canvas at the browser's next
+  // frame, once however many came since: the game's own work and the drawing are tasks of
+  // their own.
+  let drawPending = false;
   function show(pixels, width, height) {
     const resized = source.width !== width || source.height !== height;
     if (resized) {
@@ -120,9 +128,14 @@
     const rgba = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
     source.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
     if (resized) layout();
-    draw();
-    shown.lastFrameAt = performance.now();
-    if (shown.frames++ === 0) shown.firstFrameAt = shown.lastFrameAt;
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(() => {
+      drawPending = false;
+      draw();
+      shown.lastFrameAt = performance.now();
+      if (shown.frames++ === 0) shown.firstFrameAt = shown.lastFrameAt;
+    });
   }
 
   // The picture changes its size with the window, in fullscreen, and on a phone turned.
@@ -552,6 +565,11 @@
   let wakeUp = null;
   let heldSince = null;
 
+  // The game goes on in a task of its own once woken, never inside the page's event (a key,
+  // a tap) that woke it.
+  const wakeChannel = new MessageChannel();
+  wakeChannel.port1.onmessage = () => wakeUp?.();
+
   const page = {
     show,
 
@@ -560,7 +578,7 @@
       return new Promise((resolve) => {
         const done = () => {
           clearTimeout(timer);
-          wakeUp = null;
+          if (wakeUp === done) wakeUp = null;
           resolve();
         };
         const timer = ms >= 0 ? setTimeout(done, ms) : 0;
@@ -569,7 +587,7 @@
     },
 
     wake() {
-      if (wakeUp) wakeUp();
+      if (wakeUp) wakeChannel.port2.postMessage(0);
     },
 
     status: setStatus,
