@@ -1,6 +1,6 @@
 // Measures the web page in Chromium (the system's, driven by playwright-core) as its figures
 // in docs/performance.md are taken; a measurement, never a test: it prints what it finds.
-//   node bench/page_measure.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK [RELAY]
+//   node bench/page_measure.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK RELAY
 // - The first canvas frame, against a minimal canvas page from the same server in the same
 //   run: the medians of alternating cold loads (a fresh browser context each).
 // - The bytes a first visit transfers, the service worker's copies included, file by file.
@@ -9,9 +9,8 @@
 // - What the game's pace looks like on the page: a shot at speed 9, the computer's turn and a
 //   flight held by the pause menu, each against the headless program's clock; and what the
 //   renderer costs while the game waits for a key.
-// The page is served by the relay when RELAY names its program (it sends the compressed
-// copies the build writes), otherwise by scripts/serve-page.js, which sends every file as it
-// is. MOONBARR_MEASURE_ROUNDS sets the rounds of the first frame (9), MOONBARR_LIGHTHOUSE_RUNS
+// The page is served by the relay, RELAY (it sends the compressed copies the build writes
+// where the browser takes them). MOONBARR_MEASURE_ROUNDS sets the rounds of the first frame (9), MOONBARR_LIGHTHOUSE_RUNS
 // the runs of Lighthouse (3); MOONBARR_MEASURE=frame,bytes,lighthouse,pace picks the parts.
 'use strict';
 
@@ -56,24 +55,19 @@ const median = (values) => {
 };
 const ms = (value) => `${value.toFixed(0)} ms`;
 
-// The page's folder, with the minimal page beside it, served on a free port of the loopback
-// address.
-async function startServer(folder) {
-  if (relay) {
-    const server = spawn(relay, ['--listen', '127.0.0.1:0', '--page', folder], { stdio: ['ignore', 'pipe', 'inherit'] });
-    return new Promise((resolve, reject) => {
-      let said = '';
-      server.stdout.on('data', (data) => {
-        said += data;
-        const port = /listening on 127\.0\.0\.1:(\d+)/.exec(said);
-        if (port) resolve({ address: `http://127.0.0.1:${port[1]}/`, how: 'the relay', stop: () => server.kill() });
-      });
-      server.on('exit', (status) => reject(new Error(`the relay ended with status ${status}`)));
+// The page's folder, with the minimal page beside it, served by the relay on a free port of
+// the loopback address.
+function startServer(folder) {
+  const server = spawn(relay, ['--listen', '127.0.0.1:0', '--page', folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    server.stdout.on('data', (data) => {
+      said += data;
+      const port = /listening on 127\.0\.0\.1:(\d+)/.exec(said);
+      if (port) resolve({ address: `http://127.0.0.1:${port[1]}/`, stop: () => server.kill() });
     });
-  }
-  const { serve } = require(path.join(root, 'scripts/serve-page.js'));
-  const server = await serve(folder, 0);
-  return { address: `http://127.0.0.1:${server.address().port}/`, how: 'serve-page.js', stop: () => server.close() };
+    server.on('exit', (status) => reject(new Error(`the relay ended with status ${status}`)));
+  });
 }
 
 async function awaitPage(page, what, condition, argument) {
@@ -308,8 +302,8 @@ async function pace(browser, address) {
 }
 
 async function main() {
-  if (!pageFolder || !moonbarr || !keyWaitClock) {
-    console.error('usage: node bench/page_measure.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK [RELAY]');
+  if (!pageFolder || !moonbarr || !keyWaitClock || !relay) {
+    console.error('usage: node bench/page_measure.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK RELAY');
     process.exit(2);
   }
   const { chromium } = require('playwright-core');
@@ -317,7 +311,7 @@ async function main() {
   fs.cpSync(pageFolder, folder, { recursive: true });
   fs.writeFileSync(path.join(folder, 'minimal.html'), MINIMAL);
   const server = await startServer(folder);
-  console.log(`The page served by ${server.how} at ${server.address}; Chromium at ${chromiumPath}; ` +
+  console.log(`The page served by the relay at ${server.address}; Chromium at ${chromiumPath}; ` +
               `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
   const browser = await chromium.launch({
     executablePath: chromiumPath,

@@ -5,6 +5,8 @@
 #include "machine/text_services.h"
 #include "scoring/scoring.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

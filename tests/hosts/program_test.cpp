@@ -243,20 +243,21 @@ const char* kAgainstTheComputer = "--headless --computer right --keys '5 enter*3
 TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
   fs::create_directories(dir_ / "config/moonbarr");
   const std::string file = In("config") + "/moonbarr/settings.conf";
-  const std::string text = "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
-  std::ofstream(file) << text;
+  std::ofstream(file) << "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
   const std::string before = "export XDG_CONFIG_HOME=" + In("config") +
                              " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy; ";
-  // The window: one warning a line it cannot use, naming the file and the line; the command
-  // line's sound and size are this run's alone, and the file stays as it was.
+  // The window: one line naming the file, its first line it cannot use and how many more;
+  // those lines are commented out with the reason, so that the next start says nothing. The
+  // command line's sound and size are this run's alone and are not written.
   const Result window = Run("--mute --scale 1 --seed 4 --keys '5 esc space'", before);
   EXPECT_EQ(window.status, 0);
-  EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 2) << window.errors;
-  EXPECT_NE(window.errors.find("moonbarr: " + file + ":1: volume"), std::string::npos)
-      << window.errors;
-  EXPECT_NE(window.errors.find("using 100"), std::string::npos) << window.errors;
-  EXPECT_NE(window.errors.find(file + ":4: unknown setting"), std::string::npos) << window.errors;
-  EXPECT_EQ(test::ReadFile(file), text);
+  EXPECT_EQ(window.errors, "moonbarr: " + file +
+                               ":1: volume 'loud': give a whole number from 0 to 100; using 100 "
+                               "... and 1 more\n");
+  EXPECT_EQ(test::ReadFile(file),
+            "# volume = loud  (not used: give a whole number from 0 to 100)\n"
+            "window-size = 800x600\n\n# colour = green  (not used: an unknown setting)\n");
+  EXPECT_EQ(Run("--mute --scale 1 --seed 4 --keys '5 esc space'", before).errors, "");
 
   const Result headless = Run("--headless --seed 4 --keys '5 esc space'", before);
   EXPECT_EQ(headless.status, 0);

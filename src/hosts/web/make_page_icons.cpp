@@ -9,7 +9,7 @@
 
 #include "icon/icon.h"
 #include "machine/program_exit.h"
-#include "web/png_file.h"
+#include "pictures/png_file.h"
 
 using namespace moonbarr;
 

@@ -8,18 +8,18 @@
 // files and links, and a layout that stays still while the page loads.
 // Every wait is a ceiling on a condition; nothing here measures speed (bench/page_measure.js
 // does).
-//   node browser_test.js PAGE_FOLDER MOONBARR
+//   node browser_test.js PAGE_FOLDER MOONBARR RELAY
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const [pageFolder, moonbarr] = process.argv.slice(2);
+const [pageFolder, moonbarr, relay] = process.argv.slice(2);
 const chromiumPath = process.env.MOONBARR_CHROMIUM || '/usr/lib/chromium/chromium';
 const finishPage = path.join(__dirname, '../../../src/hosts/web/finish_page.js');
 const pageSources = path.join(__dirname, '../../../src/hosts/web/page');
@@ -71,18 +71,29 @@ function check(ok, what) {
 
 // ---- The page's server ----
 
-// The page's folder served on the loopback address; port 0 takes a free one. Resolves to
-// its address and a stop that resolves once it no longer serves.
-async function startServer(folder, port = 0) {
-  const { serve } = require('../../../scripts/serve-page.js');
-  const server = await serve(folder, port);
-  return {
-    address: `http://127.0.0.1:${server.address().port}/`,
-    stop: () => new Promise((resolve) => {
-      server.close(resolve);
-      server.closeAllConnections();
-    }),
-  };
+// The page's folder served by the relay on the loopback address; port 0 takes a free one.
+// Resolves, once it listens, to its address and a stop that resolves once it has ended.
+function startServer(folder, port = 0) {
+  const server = spawn(relay, ['--listen', `127.0.0.1:${port}`, '--page', folder],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => server.on('exit', resolve));
+  return new Promise((resolve, reject) => {
+    let said = '';
+    server.stdout.on('data', (data) => {
+      said += data;
+      const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(said);
+      if (listening) {
+        resolve({
+          address: `http://127.0.0.1:${listening[1]}/`,
+          stop: () => {
+            server.kill();
+            return ended;
+          },
+        });
+      }
+    });
+    ended.then((status) => reject(new Error(`the relay ended with status ${status}`)));
+  });
 }
 
 // ---- The headless program's pictures and replays ----
@@ -528,7 +539,7 @@ async function againstTheComputer(browser, address, work) {
   await page.keyboard.press('9');
   await awaitPage(page, "the beginner's turn", (line) => document.getElementById('status').textContent === line, COMPUTERS_TURN);
   await page.getByRole('button', { name: 'End the series', exact: true }).click();
-  await awaitWaits(page, before + 2);
+  await awaitPage(page, 'the final rating against the beginner', () => window.moonbarr.controls.join() === 'continue');
   await page.keyboard.press(' ');
   await awaitPage(page, 'end of the series quit in the computer\'s turn', ended);
   const keys = (await offeredReplay(page)).split('\n').filter((line) => line.startsWith('keys'));

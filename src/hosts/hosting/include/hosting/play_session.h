@@ -98,7 +98,7 @@ class PlaySession {
   void MenuPress(MenuKey key);
   void Do(const MenuCommand& command);
   void PadPress(int slot, PadControl control);
-  // A setting changed in the menu or by the host's keys takes effect and is kept.
+  // A setting changed in the menu or by the host's keys takes its entry's effect and is kept.
   void Apply(Setting which);
   void Keep(Setting which);
   void UpdateStatus();
