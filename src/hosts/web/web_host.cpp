@@ -61,8 +61,8 @@ GameEnd WebHost::Run(const RunPlan& plan) {
   session_->CloseMenu();
   settings_ = session_->settings();
   session_.reset();
-  page::Status("");
-  page::Controls({});
+  page::ShowStatus("");
+  page::ShowTouchControls({});
   return end;
 }
 
@@ -73,8 +73,8 @@ void WebHost::LoadSettings(std::string_view text) {
   // A page may go fullscreen only when the person asks for it.
   settings_.fullscreen = false;
   for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-  page::Sound(settings_.sound, settings_.volume);
-  page::WholeNumberScale(settings_.integerScale);
+  page::SetSound(settings_.sound, settings_.volume);
+  page::SetWholeNumberScale(settings_.integerScale);
 }
 
 Settings WebHost::KeptSettings() const {
@@ -86,7 +86,7 @@ Settings WebHost::KeptSettings() const {
 void WebHost::ShowOpponent(const Settings& settings) {
   settings_.computer = settings.computer;
   settings_.level = settings.level;
-  page::Opponent(settings.computer, settings.level);
+  page::ShowOpponent(settings.computer, settings.level);
 }
 
 KeyAction::Kind WebHost::KeyDown(const BrowserKey& event) {
@@ -114,7 +114,7 @@ void WebHost::Pad(int index, std::string_view id, int buttons, int x, int y) {
     return;
   }
   for (const PadEvent& event : events) {
-    if (event.kind != PadEvent::Kind::kPress) page::Note(PadNote(event));
+    if (event.kind != PadEvent::Kind::kPress) page::ShowNote(PadNote(event));
   }
 }
 
@@ -162,18 +162,18 @@ std::vector<std::uint8_t> WebHost::Screenshot() const {
 }
 
 std::string WebHost::SetSound(bool on, int volume) {
-  page::Sound(on, volume);
+  page::SetSound(on, volume);
   return "";
 }
 
 bool WebHost::SetFullscreen(bool on) {
   // The browser says when it has gone in or out (FullscreenChanged).
-  page::Fullscreen(on);
+  page::SetFullscreen(on);
   return on;
 }
 
 void WebHost::SetIntegerScale(bool on) {
-  page::WholeNumberScale(on);
+  page::SetWholeNumberScale(on);
 }
 
 std::string WebHost::SaveScreenshot(const std::string&) {
@@ -182,40 +182,40 @@ std::string WebHost::SaveScreenshot(const std::string&) {
 }
 
 void WebHost::ShowPanel(const TextPanel& panel) {
-  page::Panel(&panel);
+  page::ShowPanel(&panel);
 }
 
 void WebHost::HidePanel() {
-  page::Panel(nullptr);
+  page::ShowPanel(nullptr);
 }
 
 void WebHost::FreezeClock() {
   heldAtMs_ = emscripten_get_now();
-  page::Hold(true, originMs_);
+  page::HoldClock(true, originMs_);
 }
 
 void WebHost::ThawClock() {
   // The game's clock runs on from where it stood.
   originMs_ += emscripten_get_now() - *heldAtMs_;
   heldAtMs_.reset();
-  page::Hold(false, originMs_);
+  page::HoldClock(false, originMs_);
   page::Wake();
 }
 
 void WebHost::KeepSetting(Setting which, const Settings& now) {
   if (which == Setting::kComputer || which == Setting::kLevel) {
-    page::Opponent(now.computer, now.level);
+    page::ShowOpponent(now.computer, now.level);
   }
   keptSettings_ = WithSetting(keptSettings_, which, now);
-  page::Remember(keptSettings_);
+  page::KeepSettings(keptSettings_);
 }
 
 void WebHost::ShowStatus(const std::string& status) {
-  page::Status(status);
+  page::ShowStatus(status);
 }
 
 void WebHost::ShowNote(const std::string& note) {
-  page::Note(note);
+  page::ShowNote(note);
 }
 
 void WebHost::Say(const std::string& line) {
@@ -231,7 +231,7 @@ void WebHost::Quit() {
 }
 
 void WebHost::ShowKeyWait(const KeyWaitInfo& wait, PersonsKeys keys) {
-  page::Controls(TouchControls(wait.kind, keys));
+  page::ShowTouchControls(TouchControls(wait.kind, keys));
 }
 
 double WebHost::PageNow() const {
@@ -253,7 +253,7 @@ void WebHost::Rest(std::int64_t deadline) {
     const bool forever = deadline == kForever;
     const std::int64_t left = forever ? 0 : deadline - RealNow();
     if (forever || left > kLeadNs) {
-      Show(forever || left >= kFrameNs);
+      ShowScreen(forever || left >= kFrameNs);
       Yield(forever ? -1 : left);
     } else {
       clock_ = std::max(clock_, deadline);
@@ -270,7 +270,7 @@ void WebHost::Wake() {
 void WebHost::SleepUntil(std::int64_t deadline) {
   StopIf(stop_);
   for (std::int64_t left = deadline - RealNow(); left > kLeadNs; left = deadline - RealNow()) {
-    Show(left >= kFrameNs);
+    ShowScreen(left >= kFrameNs);
     Yield(left);
   }
   clock_ = std::max(clock_, deadline);
@@ -279,8 +279,8 @@ void WebHost::SleepUntil(std::int64_t deadline) {
 void WebHost::WaitForKey(const KeyWaitInfo& wait) {
   StopIf(stop_);
   const std::int64_t began = Now();
-  Show(true);
-  page::KeyWait(narrator_.KeyWait(wait));
+  ShowScreen(true);
+  page::Narrate(narrator_.KeyWait(wait));
   session_->WaitForKey(wait, began);
 }
 
@@ -300,14 +300,14 @@ void WebHost::MachineStopped() {
 }
 
 void WebHost::ToneScheduled(const ToneEvent& tone) {
-  page::Tone(tone.start, tone.end, tone.frequency, tone.divisor);
+  page::QueueTone(tone.start, tone.end, tone.frequency, tone.divisor);
 }
 
 void WebHost::TonesCut(std::int64_t at) {
-  page::Cut(at);
+  page::CutTones(at);
 }
 
-void WebHost::Show(bool force) {
+void WebHost::ShowScreen(bool force) {
   if (!machine_) return;
   const std::uint64_t version = machine_->screenVersion();
   const std::int64_t now = RealNow();
@@ -324,7 +324,7 @@ void WebHost::Show(bool force) {
   rgba_.resize(image.indices.size());
   std::transform(image.indices.begin(), image.indices.end(), rgba_.begin(),
                  [&colours](std::uint8_t index) { return colours[index & 15]; });
-  page::Show(rgba_.data(), image.width, image.height);
+  page::ShowPicture(rgba_.data(), image.width, image.height);
   shownVersion_ = version;
   shownAt_ = now;
 }

@@ -615,9 +615,9 @@ async function withAGamepad(browser, address, work) {
       window.looked = true;
       return look(...args);
     };
-    const tone = Module.page.tone;
-    Module.page.tone = (...args) => {
-      if (window.menuInFlight) setTimeout(() => Module._moonbarr_page(0, 0));
+    const tone = Module.page.queueTone;
+    Module.page.queueTone = (...args) => {
+      if (window.menuInFlight) setTimeout(() => document.getElementById('menu').click());
       window.menuInFlight = false;
       return tone(...args);
     };

@@ -215,7 +215,7 @@
 
   panelBox.addEventListener('click', (event) => {
     const row = event.target.closest('button[data-row]');
-    if (row && ready) Module._moonbarr_page(PAGE_MENU_TAP, Number(row.dataset.row));
+    if (row && ready) Module._moonbarr_page(program, PAGE_MENU_TAP, Number(row.dataset.row));
     event.stopPropagation();
   });
 
@@ -497,7 +497,7 @@
     region.textContent = region.textContent === text ? `${text}\u00a0` : text;
   }
 
-  function keyWait(lines, setting, screen) {
+  function narrate(lines, setting, screen) {
     shown.keyWaits++;
     shown.waitingSince = performance.now();
     if (screen) canvas.setAttribute('aria-label', screen);
@@ -571,7 +571,22 @@
   wakeChannel.port1.onmessage = () => wakeUp?.();
 
   const page = {
-    show,
+    // The program has started, and asks for its first run.
+    started(handle) {
+      program = handle;
+      ready = true;
+      setStatus('');
+      call('moonbarr_settings', [localStorage.getItem(KEPT) || '']);
+      if (showsLink()) {
+        playLink();
+      } else {
+        request(FROM_ADDRESS, location.search);
+      }
+      // Pads the browser already shows (pressed before the page was ready).
+      if ([...navigator.getGamepads()].some((pad) => pad && pad.connected)) watchPads();
+    },
+
+    showPicture: show,
 
     // ms below 0: until woken.
     wait(ms) {
@@ -590,7 +605,7 @@
       if (wakeUp) wakeChannel.port2.postMessage(0);
     },
 
-    status: setStatus,
+    showStatus: setStatus,
 
     runStarts(origin) {
       sound.runStarts(origin);
@@ -601,15 +616,15 @@
       $('share-link').hidden = true;
     },
 
-    tone(start, end, frequency, divisor) {
+    queueTone(start, end, frequency, divisor) {
       sound.send({ type: 'tone', start, end, frequency, divisor });
     },
 
-    cut(at) {
+    cutTones(at) {
       sound.send({ type: 'cut', at });
     },
 
-    ended(status, message, replay) {
+    runEnded(status, message, replay) {
       setState('ended', status);
       const how = message || (status === 0 ? 'The series is over.' : 'The game ended.');
       setStatus(status === 0 ? how : `${how} (exit status ${status})`);
@@ -631,9 +646,9 @@
       save(new Blob([bytes], { type: 'image/png' }), `${timestamp()}.png`);
     },
 
-    panel: showPanel,
+    showPanel,
 
-    controls(names) {
+    showTouchControls(names) {
       touch.names = new Set(names.split(' ').filter(Boolean));
       showControls();
     },
@@ -643,9 +658,9 @@
       touch.intervalMs = intervalMs;
     },
 
-    keyWait,
+    narrate,
 
-    hold(held, origin) {
+    holdClock(held, origin) {
       sound.hold(held, origin);
       if (held) {
         heldSince = performance.now();
@@ -655,24 +670,22 @@
       }
     },
 
-    sound(on, volume) {
+    setSound(on, volume) {
       sound.set(on, volume);
     },
 
-    fullscreen(on) {
+    setFullscreen(on) {
       if (on !== !!document.fullscreenElement) toggleFullscreen();
     },
 
-    wholeNumberScale(on) {
+    setWholeNumberScale(on) {
       wholeNumber = on;
       layout();
     },
 
-    opponent(computer, level) {
-      showOpponent(computer, level);
-    },
+    showOpponent,
 
-    remember(text) {
+    keepSettings(text) {
       localStorage.setItem(KEPT, text);
     },
 
@@ -683,11 +696,13 @@
       }
     },
 
-    note,
+    showNote: note,
   };
 
   // ---- What the page asks of the program ----
 
+  // The program, as it handed itself to the page when it started; each call hands it back.
+  let program = 0;
   let ready = false;
 
   // Calls one of the program's functions with texts, and numbers after them. The program's
@@ -701,7 +716,7 @@
       return pointer;
     });
     try {
-      return Module[`_${name}`](...pointers, ...numbers);
+      return Module[`_${name}`](program, ...pointers, ...numbers);
     } finally {
       pointers.forEach((pointer) => Module._free(pointer));
     }
@@ -712,13 +727,13 @@
   }
 
   function screenshot() {
-    if (ready) Module._moonbarr_screenshot();
+    if (ready) Module._moonbarr_screenshot(program);
   }
 
   // The fullscreen is the page's: the picture with the game's controls, as a touch screen
   // needs them. The program hears of every change.
   document.addEventListener('fullscreenchange', () => {
-    if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, document.fullscreenElement ? 1 : 0);
+    if (ready) Module._moonbarr_page(program, PAGE_FULLSCREEN, document.fullscreenElement ? 1 : 0);
   });
 
   function toggleFullscreen() {
@@ -727,7 +742,7 @@
     } else {
       // A gamepad's press gives a page no leave to go fullscreen: the menu hears it did not.
       document.documentElement.requestFullscreen().catch(() => {
-        if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, 0);
+        if (ready) Module._moonbarr_page(program, PAGE_FULLSCREEN, 0);
       });
     }
   }
@@ -772,8 +787,8 @@
   });
   button('fullscreen', toggleFullscreen);
   button('screenshot', screenshot);
-  button('sound', () => ready && Module._moonbarr_page(PAGE_SOUND, 0));
-  button('menu', () => ready && Module._moonbarr_page(PAGE_MENU, 0));
+  button('sound', () => ready && Module._moonbarr_page(program, PAGE_SOUND, 0));
+  button('menu', () => ready && Module._moonbarr_page(program, PAGE_MENU, 0));
   button('again', () => ready && request(FROM_ADDRESS, location.search));
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', async (event) => {
@@ -797,7 +812,7 @@
 
   // A tap beside the open menu closes it, as Resume does.
   stage.addEventListener('click', (event) => {
-    if (shown.menu && event.target === stage && ready) Module._moonbarr_page(PAGE_MENU, 0);
+    if (shown.menu && event.target === stage && ready) Module._moonbarr_page(program, PAGE_MENU, 0);
   });
 
   // The select boxes stand for the address's settings of the same name and show its values
@@ -941,18 +956,6 @@
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onRuntimeInitialized() {
-      ready = true;
-      setStatus('');
-      call('moonbarr_settings', [localStorage.getItem(KEPT) || '']);
-      if (showsLink()) {
-        playLink();
-      } else {
-        request(FROM_ADDRESS, location.search);
-      }
-      // Pads the browser already shows (pressed before the page was ready).
-      if ([...navigator.getGamepads()].some((pad) => pad && pad.connected)) watchPads();
-    },
     onAbort(what) {
       page.refused(1, `moonbarr: ${what}`);
     },

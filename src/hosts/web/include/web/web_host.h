@@ -92,7 +92,7 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   double PageNow() const;
   std::int64_t RealNow() const;
   // Puts the screen on the canvas if it changed, at most once a frame unless forced.
-  void Show(bool force);
+  void ShowScreen(bool force);
   // Gives the page its thread for this long (below 0: until woken), then checks that the
   // run goes on.
   void Yield(std::int64_t ns);
