@@ -110,10 +110,13 @@ class QuietPartner : public Partner {
   Seat seat_;
 };
 
+// A key wait; the computer sees a fresh game behind it, where it answers with Enter.
 KeyWaitInfo Wait(KeyWait kind, int player = 1) {
+  static const GameState fresh;
   KeyWaitInfo wait;
   wait.kind = kind;
   wait.player = player;
+  wait.game = &fresh;
   return wait;
 }
 
@@ -287,8 +290,10 @@ TEST_F(SessionTest, TheMenuStopsTheClockTakesTheKeysAndItsOpponentAnswersTheWait
   // The computer answered the left gun's wait itself.
   ASSERT_EQ(taken.size(), 1U);
   EXPECT_NE(taken[0], kRight);
-  EXPECT_EQ(effects_.kept, std::vector<Setting>{Setting::kComputer});
+  // Its first opening is kept too, so that the window stops naming F12.
+  EXPECT_EQ(effects_.kept, (std::vector<Setting>{Setting::kMenuOpened, Setting::kComputer}));
   EXPECT_EQ(effects_.settings.computer, "left");
+  EXPECT_TRUE(effects_.settings.menuOpened);
 
   // Quit, the last item, asked and confirmed, ends the run as the host does.
   session_->KeyDown({KeyAction::Kind::Menu, {}}, {});
@@ -343,7 +348,8 @@ TEST_F(SessionTest, ATapOnTheMenusPanelChoosesItsRow) {
   session_->ToggleMenu();
   session_->MenuTap(row("Sound"));
   EXPECT_EQ(effects_.sound, 0);
-  EXPECT_EQ(effects_.kept, std::vector<Setting>{Setting::kSound});
+  ASSERT_FALSE(effects_.kept.empty());
+  EXPECT_EQ(effects_.kept.back(), Setting::kSound);
   session_->MenuTap(row("Resume"));
   EXPECT_FALSE(effects_.frozen || effects_.panel);
   // With the menu closed a tap does nothing.

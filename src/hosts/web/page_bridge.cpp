@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "machine/font.h"
 #include "machine/screen_image.h"
 
 namespace {
@@ -152,8 +151,8 @@ void ShowPanel(const TextPanel* panel) {
   std::vector<std::uint8_t> colours;
   characters.reserve(panel->cells.size());
   colours.reserve(panel->cells.size());
-  for (const TextCell& cell : panel->cells) {
-    characters.push_back(kCodePage437[cell.character]);
+  for (const PanelCell& cell : panel->cells) {
+    characters.push_back(cell.character);
     colours.push_back(cell.colour & 15);
   }
   std::array<std::uint32_t, 16> palette{};

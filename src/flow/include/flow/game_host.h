@@ -36,6 +36,9 @@ struct KeyWaitInfo {
   PerPlayer<int> percentWon;
   PerPlayer<std::string> casualtyRate;
   PerPlayer<int> overallRating;
+  // The whole game as it stands, for the computer opponent, who sees what a player sees and
+  // foresees a shell with the game's own flight: valid until the wait is answered.
+  const GameState* game = nullptr;
 };
 
 // The game's key wait as it stands.
