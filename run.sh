@@ -91,7 +91,7 @@ case "$command" in
       ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(jobs)"
     ;;
   bench)
-    install_deps play relay test bench
+    install_deps play relay test bench web browser
     build build
     for benchmark in "$root"/build/bench/*_bench; do
       # The window's benchmark needs a display: a virtual one of 1920 x 1080.
