@@ -72,10 +72,11 @@ class RelayPlay : public test::FolderTest {
             "--record",
             In("host.txt")};
   }
-  std::vector<std::string> Guest(const std::string& code, const test::SplitSeries& split) {
-    return {"--join",       code,        "--relay",
-            url_,           "--keys",    test::ScriptOf(split.guest),
-            "--snapshots",  In("guest"), "--record",
+  std::vector<std::string> Guest(const std::string& code, const test::SplitSeries& split,
+                                 const std::string& pictures = "guest") {
+    return {"--join",       code,         "--relay",
+            url_,           "--keys",     test::ScriptOf(split.guest),
+            "--snapshots",  In(pictures), "--record",
             In("guest.txt")};
   }
   // Kills the guest once it is well into the series: its connection drops without a word.
@@ -150,7 +151,8 @@ TEST_F(RelayPlay, ADroppedGuestComesBackWithItsSeatTokenAndTheSeriesEndsAsIfUnbr
             "guest rejoins with its seat token'\n");
   setenv("XDG_STATE_HOME", In("state").c_str(), 1);
 
-  Program guest(Guest(code, split), In("guest.err"));
+  // The same command again, but for its pictures' folder: every picture anew.
+  Program guest(Guest(code, split, "back"), In("guest.err"));
   EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
   EXPECT_EQ(host.Wait(), 0) << host.Errors();
   EXPECT_EQ(host.Errors() + guest.Errors(), "");
@@ -158,7 +160,7 @@ TEST_F(RelayPlay, ADroppedGuestComesBackWithItsSeatTokenAndTheSeriesEndsAsIfUnbr
 
   const auto pictures = test::FilesIn(In("host"));
   EXPECT_EQ(pictures.size(), static_cast<std::size_t>(split.keyWaits));
-  EXPECT_TRUE(test::FilesIn(In("guest")) == pictures);
+  EXPECT_TRUE(test::FilesIn(In("back")) == pictures);
   EXPECT_EQ(test::ReadFile(In("guest.txt")), test::ReadFile(In("host.txt")));
 }
 
