@@ -18,6 +18,7 @@
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 #include "network/network_game.h"
+#include "platform/console.h"
 #include "sdl/sdl_host.h"
 
 using namespace moonbarr;
@@ -49,6 +50,7 @@ int Show(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseParentConsole();
   // From the start, a stop signal ends the program normally, whenever it comes.
   InstallStopSignals();
   std::string error;

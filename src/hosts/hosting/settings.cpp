@@ -10,6 +10,9 @@
 #include "hosting/text_lines.h"
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 
@@ -91,8 +94,9 @@ std::string WriteComputer(const Settings& settings) {
 }
 
 std::string ReadFolder(Settings& settings, std::string_view value) {
-  if (!value.empty() && !value.starts_with('/') && value != "~" && !value.starts_with("~/")) {
-    return "give a folder's full path, as /home/me/Pictures or ~/Pictures, or nothing";
+  if (!value.empty() && !IsFullPath(value) && value != "~" && !value.starts_with("~/")) {
+    return "give a folder's full path, as " + std::string(kFullPathExample) +
+           " or ~/Pictures, or nothing";
   }
   settings.screenshots = value;
   return "";
@@ -190,26 +194,6 @@ std::string NewFileText() {
   return text;
 }
 
-// The home folder, or an empty string.
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home && *home == '/' ? home : "";
-}
-
-// What xdg-user-dir says the pictures folder is, or an empty string.
-std::string PicturesFolder() {
-  struct Closer {
-    void operator()(std::FILE* pipe) const { pclose(pipe); }
-  };
-  const std::unique_ptr<std::FILE, Closer> pipe(popen("xdg-user-dir PICTURES 2>/dev/null", "r"));
-  if (!pipe) return "";
-  std::string folder;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) folder += buffer;
-  while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
-  return folder.starts_with('/') ? folder : "";
-}
-
 }  // namespace
 
 Settings ReadSettings(std::string_view text, const std::string& name,
@@ -273,7 +257,7 @@ SettingsFile::SettingsFile(std::string path, std::vector<std::string>& warnings)
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path_.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, Closer> file(OpenFile(path_, "rb"));
   if (!file) {
     writable_ = errno == ENOENT;
     if (!writable_) {
@@ -296,14 +280,8 @@ SettingsFile::SettingsFile(std::string path, std::vector<std::string>& warnings)
 }
 
 std::string SettingsFile::DefaultPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder = config && *config == '/' ? config : "";
-  if (folder.empty()) {
-    const std::string home = Home();
-    if (home.empty()) return "";
-    folder = home + "/.config";
-  }
-  return folder + "/moonbarr/settings.conf";
+  const std::string folder = SettingsFolder();
+  return folder.empty() ? "" : (PathOf(folder) / "settings.conf").string();
 }
 
 std::string SettingsFile::Remember(Setting which, const Settings& now) {
@@ -312,17 +290,18 @@ std::string SettingsFile::Remember(Setting which, const Settings& now) {
   const std::string text = WithSetting(text_, which, now);
   const std::string temporary = path_ + ".new";
   std::error_code error;
-  fs::create_directories(fs::path(path_).parent_path(), error);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  fs::create_directories(PathOf(path_).parent_path(), error);
+  std::FILE* file = OpenFile(temporary, "wb");
   bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int writeError = errno;
   if (file) written = std::fclose(file) == 0 && written;
-  if (written && std::rename(temporary.c_str(), path_.c_str()) == 0) {
+  const int replaced = written ? MoveIntoPlace(temporary, path_) : 0;
+  if (written && replaced == 0) {
     text_ = text;
     return "";
   }
-  const int why = written ? errno : writeError;
-  fs::remove(temporary, error);
+  const int why = written ? replaced : writeError;
+  fs::remove(PathOf(temporary), error);
   // One line says so; the settings of this run stay as the player chose them.
   writable_ = false;
   return "cannot save the settings in " + path_ + ": " + std::strerror(why);
@@ -330,14 +309,14 @@ std::string SettingsFile::Remember(Setting which, const Settings& now) {
 
 std::string ScreenshotFolder(const std::string& setting) {
   if (setting == "~" || setting.starts_with("~/")) {
-    const std::string home = Home();
+    const std::string home = HomeFolder();
     return (home.empty() ? "." : home) + setting.substr(1);
   }
   if (!setting.empty()) return setting;
   std::string pictures = PicturesFolder();
-  if (pictures.empty()) pictures = Home();
+  if (pictures.empty()) pictures = HomeFolder();
   if (pictures.empty()) pictures = ".";
-  return pictures + "/Moonbarr";
+  return (PathOf(pictures) / "Moonbarr").string();
 }
 
 }  // namespace moonbarr

@@ -1,7 +1,5 @@
 #include "network/protocol.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -11,6 +9,7 @@
 #include "machine/key_script.h"
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "platform/system_random.h"
 
 namespace moonbarr {
 
@@ -152,9 +151,9 @@ std::string FormatMessage(const Message& message) {
 
 std::optional<std::string> MakeCode(std::string& error) {
   unsigned char bytes[kCodeLength];
-  if (getentropy(bytes, sizeof bytes) != 0) {
+  if (const int why = SystemRandom(bytes, sizeof bytes); why != 0) {
     error =
-        std::string("cannot draw a code from the system's random source: ") + std::strerror(errno);
+        std::string("cannot draw a code from the system's random source: ") + std::strerror(why);
     return std::nullopt;
   }
   static_assert(kCodeAlphabet.size() == 32, "each random byte picks a letter by its low 5 bits");

@@ -1,0 +1,28 @@
+// What the program asks of the system's files beyond the C library's: paths in UTF-8, and
+// failures as errno values, which std::strerror puts into words.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace moonbarr {
+
+// std::fopen, but a folder is never opened as a file: it fails with EISDIR on every system.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Puts the file from in the place of the file to, at once: a reader finds the old file or
+// the new one whole, never a part. Returns 0 or an errno value.
+int MoveIntoPlace(const std::string& from, const std::string& to);
+
+// Creates the file, which must not exist yet: a name already taken gives EEXIST, and no
+// other writer can take it meanwhile. Returns 0 or an errno value.
+int CreateNewFile(const std::string& path);
+
+// Whether the program may write the file (an existing one) or create files in the folder.
+// Returns 0 or an errno value.
+int WriteAccess(const std::string& path, bool folder);
+
+// This process's number, for names of its own.
+int ProcessId();
+
+}  // namespace moonbarr
