@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <sys/wait.h>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "support/files.h"
+#include "support/program.h"
 
 namespace moonbarr {
 namespace {
@@ -40,7 +39,7 @@ struct Picture {
 std::optional<Picture> Decode(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return std::nullopt;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   Picture picture;
   picture.width = image.width;
@@ -74,7 +73,7 @@ void WriteDiff(const Picture& expected, const Picture& actual, const fs::path& p
   image.width = expected.width;
   image.height = expected.height;
   image.format = PNG_FORMAT_RGB;
-  png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  png_image_write_to_file(&image, path.string().c_str(), 0, rgb.data(), 0, nullptr);
 }
 
 // Why the program's picture is not the golden one, leaving the evidence in results.
@@ -124,12 +123,11 @@ TEST_P(Golden, SnapshotsMatchTheCommittedPictures) {
   fs::remove_all(results);
   fs::create_directories(results);
   const fs::path replay = kGolden / (name + ".replay");
-  const std::string command = std::string(MOONBARR_BINARY) + " --headless --replay '" +
-                              replay.string() + "' --snapshots '" + snapshots.string() + "' 2>'" +
-                              (results / "stderr.txt").string() + "'";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
-      << replay << " does not play to a normal end: " << test::ReadFile(results / "stderr.txt");
+  test::Launch launch;
+  launch.args = {"--headless", "--replay", replay.string(), "--snapshots", snapshots.string()};
+  launch.errors = (results / "stderr.txt").string();
+  ASSERT_EQ(test::RunProgram(MOONBARR_BINARY, launch), 0)
+      << replay << " does not play to a normal end: " << test::ReadFile(launch.errors);
 
   std::vector<fs::path> pictures;
   for (const auto& entry : fs::directory_iterator(kGolden / name)) {

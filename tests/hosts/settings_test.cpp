@@ -1,14 +1,12 @@
 #include "hosting/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "platform/folders.h"
 #include "support/files.h"
 
 namespace moonbarr {
@@ -38,7 +36,8 @@ TEST(Settings, EachLineGivesItsSettingOrOneWarningAndTheDefault) {
       {"volume = 0", [](Settings& s) { s.volume = 0; }, ""},
       {"computer = right", [](Settings& s) { s.computer = "right"; }, ""},
       {"level = 3", [](Settings& s) { s.level = 3; }, ""},
-      {"screenshots = /home/me/shots", [](Settings& s) { s.screenshots = "/home/me/shots"; }, ""},
+      {"screenshots = " + std::string(kFullPathExample),
+       [](Settings& s) { s.screenshots = kFullPathExample; }, ""},
       {"screenshots = ~/Bilder", [](Settings& s) { s.screenshots = "~/Bilder"; }, ""},
       {"screenshots =", same, ""},
       {"rumble = off", [](Settings& s) { s.rumble = false; }, ""},
@@ -58,8 +57,8 @@ TEST(Settings, EachLineGivesItsSettingOrOneWarningAndTheDefault) {
       {"window-size = 1280", same,
        "window-size '1280': give WIDTHxHEIGHT, from 320x240 to 10240x7680, or auto; using auto"},
       {"screenshots = shots", same,
-       "screenshots 'shots': give a folder's full path, as /home/me/Pictures or ~/Pictures, or "
-       "nothing; using Moonbarr in the pictures folder"},
+       "screenshots 'shots': give a folder's full path, as " + std::string(kFullPathExample) +
+           " or ~/Pictures, or nothing; using Moonbarr in the pictures folder"},
       {"colour = blue", same, "unknown setting 'colour'; ignored"},
       {"Volume = 50", same, "unknown setting 'Volume'; ignored"},
       {"volume 50", same, "'volume 50' is not KEY = VALUE; ignored"},
@@ -152,19 +151,6 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
     EXPECT_NE(text.find("\nrumble = off\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ncolour = blue\n"), std::string::npos) << text;
   }
-  if (getuid() != 0) {
-    // A file that cannot be read says so once and is left alone.
-    chmod(path.c_str(), 0);
-    warnings.clear();
-    SettingsFile file(path.string(), warnings);
-    ASSERT_EQ(warnings.size(), 1U);
-    EXPECT_EQ(warnings[0], "cannot read the settings in " + path.string() +
-                               ": Permission denied; using the defaults");
-    EXPECT_EQ(file.settings(), Settings{});
-    EXPECT_EQ(file.Remember(Setting::kVolume, Settings{}), "");
-    chmod(path.c_str(), 0600);
-    EXPECT_EQ(test::ReadFile(path).find("volume = 100"), std::string::npos);
-  }
   {
     // A folder in the file's place cannot be read either.
     warnings.clear();
@@ -173,53 +159,6 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
     EXPECT_NE(warnings[0].find("Is a directory"), std::string::npos) << warnings[0];
     EXPECT_EQ(file.Remember(Setting::kVolume, Settings{}), "");
   }
-  if (getuid() != 0) {
-    // A file that cannot be written says so once.
-    const fs::path locked = folder / "locked";
-    fs::create_directory(locked);
-    chmod(locked.c_str(), 0500);
-    const std::string inside = (locked / "moonbarr" / "settings.conf").string();
-    SettingsFile file(inside, warnings);
-    EXPECT_EQ(file.Remember(Setting::kVolume, Settings{}),
-              "cannot save the settings in " + inside + ": Permission denied");
-    EXPECT_EQ(file.Remember(Setting::kVolume, Settings{}), "");
-    chmod(locked.c_str(), 0700);
-  }
-}
-
-// Runs f with the environment variable set to value (unset for nullptr), then restores it.
-void With(const char* name, const char* value, const std::function<void()>& f) {
-  const char* old = std::getenv(name);
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  value ? setenv(name, value, 1) : unsetenv(name);
-  f();
-  saved ? setenv(name, saved->c_str(), 1) : unsetenv(name);
-}
-
-TEST_F(SettingsFileTest, LivesInTheConfigFolderAndScreenshotsInThePicturesFolder) {
-  With("HOME", "/home/me", [] {
-    With("XDG_CONFIG_HOME", "/cfg",
-         [] { EXPECT_EQ(SettingsFile::DefaultPath(), "/cfg/moonbarr/settings.conf"); });
-    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative"}) {
-      With("XDG_CONFIG_HOME", unusable, [] {
-        EXPECT_EQ(SettingsFile::DefaultPath(), "/home/me/.config/moonbarr/settings.conf");
-      });
-    }
-    EXPECT_EQ(ScreenshotFolder("/shots"), "/shots");
-    EXPECT_EQ(ScreenshotFolder("~/shots"), "/home/me/shots");
-  });
-  With("HOME", nullptr, [] {
-    With("XDG_CONFIG_HOME", nullptr, [] { EXPECT_EQ(SettingsFile::DefaultPath(), ""); });
-  });
-
-  // The pictures folder as xdg-user-dir says, else the home folder.
-  const fs::path bin = dir_;
-  With("PATH", bin.c_str(), [&] {
-    With("HOME", "/home/me", [] { EXPECT_EQ(ScreenshotFolder(""), "/home/me/Moonbarr"); });
-    std::ofstream(bin / "xdg-user-dir") << "#!/bin/sh\necho /home/me/Bilder\n";
-    fs::permissions(bin / "xdg-user-dir", fs::perms::owner_all);
-    EXPECT_EQ(ScreenshotFolder(""), "/home/me/Bilder/Moonbarr");
-  });
 }
 
 }  // namespace

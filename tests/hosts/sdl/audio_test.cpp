@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program.h"
 #include "support/test_machine.h"
 
 namespace moonbarr {
@@ -46,8 +47,8 @@ int Bursts(const std::vector<float>& samples) {
 
 TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-rest.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
   const Clock::time_point start = Clock::now();
   const auto now = [start] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -81,8 +82,8 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
 // The loudest sample of a tone played at this volume.
 float LoudestAt(int volume) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-volume.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
   const Clock::time_point start = Clock::now();
   const auto now = [start] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -116,8 +117,8 @@ TEST(Audio, TheVolumeScalesTheSoundAndNoneIsSilence) {
 // it, as the pause menu does.
 int SoundingSamples(bool pause) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-pause.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
   const Clock::time_point start = Clock::now();
   std::atomic<std::int64_t> stood{0};
   std::atomic<std::int64_t> frozenAt{-1};

@@ -21,6 +21,7 @@
 #include "machine/program_exit.h"
 #include "screenshot.h"
 #include "sdl/sdl_host.h"
+#include "support/program.h"
 #include "video.h"
 
 namespace moonbarr {
@@ -33,9 +34,9 @@ std::vector<KeyPress> Keys(const char* script) {
 
 TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-sdl-sound.raw";
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
   SdlOptions options;
   options.keys = KeyFeeder(Keys("5 esc space"));
   const auto shot = std::filesystem::temp_directory_path() / "moonbarr-sdl-shot.png";
@@ -101,7 +102,7 @@ class FailingGuest : public Partner {
 };
 
 TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   FailingGuest guest;
   SdlOptions options;
   options.settings.sound = false;
@@ -132,7 +133,7 @@ TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed
 
 TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {
   if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display exists";
-  unsetenv("SDL_VIDEODRIVER");
+  test::SetEnvironment("SDL_VIDEODRIVER", std::nullopt);
   SdlHost host(SdlOptions{});
   const std::string error = host.Open();
   EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
@@ -140,7 +141,7 @@ TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {
 }
 
 TEST(Video, AScaleTooLargeForTheDesktopIsReducedWithOneWarning) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   struct Case {
     int scale;
     bool warned;
