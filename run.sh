@@ -7,6 +7,8 @@
 #   ./run.sh sanitize                  build and run every test under ASan and UBSan
 #   ./run.sh bench                     build and run the benchmarks
 #   ./run.sh package                   build the Debian package and check it with lintian
+#   ./run.sh windows                   cross-build the Windows program, test it under Wine,
+#                                      and make its zip and installer
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -79,8 +81,15 @@ case "$command" in
     "$root/scripts/install-deps.sh"
     "$root/scripts/build-deb.sh"
     ;;
+  windows)
+    "$root/scripts/install-deps.sh" windows
+    # The Linux program, whose pictures the Windows program's must equal.
+    configure build
+    cmake --build "$root/build" -j "$jobs" --target moonbarr >/dev/null
+    "$root/scripts/build-windows.sh" "$root/build/src/moonbarr"
+    ;;
   *)
-    sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '4,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

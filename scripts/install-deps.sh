@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever the build and the tests need and is missing: Debian packages with
 # apt-get, and the browser test's driver from the npm registry as package-lock.json pins it.
-# Running it again changes nothing.
+# With the argument windows, also what the Windows build needs. Running it again changes
+# nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,14 @@ packages=(
   # tests as WebAssembly), node (with acorn for emscripten's tools) and Chromium
   emscripten googletest nodejs node-acorn chromium
 )
+if [[ ${1:-} == windows ]]; then
+  packages+=(
+    # the cross compiler (its -posix variant: the -win32 one has no std::thread in GCC 12),
+    # Wine to run the build's programs and tests, NSIS for the installer, icoutils for the
+    # icon, and dpkg-dev to unpack Debian's source packages of the libraries
+    g++-mingw-w64-x86-64-posix wine wine64 nsis icoutils dpkg-dev
+  )
+fi
 # Some node packages bring npm with them; Debian's keeps it apart.
 command -v npm >/dev/null || packages+=(npm)
 
