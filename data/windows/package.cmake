@@ -2,6 +2,7 @@
 # folder into a zip beside it, and makes the installer from it with makensis.
 #   cmake -DBUILD=... -DDIST=... -DVERSION=... -DICON=... -DMAKENSIS=... -DINSTALLER=...
 #         -P package.cmake
+cmake_minimum_required(VERSION 3.25)
 
 set(name moonbarr-${VERSION}-win64)
 set(folder ${DIST}/${name})

@@ -33,7 +33,7 @@ class ProgramTest : public FolderTest {
     launch.args = args;
     launch.errors = In("stderr.txt");
     const auto status = RunProgram(MOONBARR_BINARY, launch);
-    return {status.value_or(-1), ReadFile(launch.errors)};
+    return {status.value_or(-1), ReadText(launch.errors)};
   }
 
   // The arguments quoted, to name a case.

@@ -26,7 +26,7 @@ TEST_F(Program, VersionNamesTheProgramAndTheGameItPlays) {
   test::Launch launch;
   launch.output = In("version.txt");
   ASSERT_EQ(Run({"--version"}, launch).status, 0);
-  const std::string out = test::ReadFile(In("version.txt"));
+  const std::string out = test::ReadText(In("version.txt"));
   EXPECT_EQ(out.rfind("moonbarr " MOONBARR_VERSION "\n", 0), 0U) << out;
   EXPECT_NE(out.find("Moonbarr VGA 4.5,"), std::string::npos) << out;
 }
@@ -149,7 +149,8 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
 // (A disk that fills up, and devices, are tried in program_posix_test.cpp.)
 TEST_F(Program, FilesUnderAbuse) {
   fs::create_directories(dir_ / "folder");
-  std::ofstream(In("replay.txt")) << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n";
+  std::ofstream(In("replay.txt"), std::ios::binary)
+      << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n";
   std::string tooMany;
   for (int i = 0; i < 11; ++i) tooMany += "5*100000 ";
   struct Case {
@@ -206,7 +207,7 @@ TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
   const std::string file = In("config") + "/" + test::kSettingsPlace.file;
   fs::create_directories(fs::path(file).parent_path());
   const std::string text = "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
-  std::ofstream(file) << text;
+  std::ofstream(file, std::ios::binary) << text;
   test::Launch launch;
   launch.environment = {{test::kSettingsPlace.variable, In("config")},
                         {"SDL_VIDEODRIVER", "offscreen"},

@@ -138,7 +138,7 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
   }
   EXPECT_TRUE(warnings.empty());
   {
-    std::ofstream(path, std::ios::app) << "colour = blue\n";
+    std::ofstream(path, std::ios::app | std::ios::binary) << "colour = blue\n";
     SettingsFile file(path.string(), warnings);
     EXPECT_TRUE(file.settings().fullscreen);
     EXPECT_EQ(file.settings().volume, 100);

@@ -36,7 +36,7 @@ class HeldOpen {
 TEST_F(SettingsOnWindows, AFileHeldOpenByAnotherProgramSaysSoOnce) {
   const fs::path path = dir_ / "Moonbarr" / "settings.conf";
   fs::create_directories(path.parent_path());
-  std::ofstream(path) << "fullscreen = on\n";
+  std::ofstream(path, std::ios::binary) << "fullscreen = on\n";
   std::vector<std::string> warnings;
   {
     const HeldOpen other(path);

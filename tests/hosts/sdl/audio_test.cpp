@@ -48,7 +48,7 @@ int Bursts(const std::vector<float>& samples) {
 TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-rest.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
-  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
   const auto now = [start] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -83,7 +83,7 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
 float LoudestAt(int volume) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-volume.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
-  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
   const auto now = [start] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -118,7 +118,7 @@ TEST(Audio, TheVolumeScalesTheSoundAndNoneIsSilence) {
 int SoundingSamples(bool pause) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-pause.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
-  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
   std::atomic<std::int64_t> stood{0};
   std::atomic<std::int64_t> frozenAt{-1};

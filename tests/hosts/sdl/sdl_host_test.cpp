@@ -19,6 +19,7 @@
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "platform/local_time.h"
 #include "screenshot.h"
 #include "sdl/sdl_host.h"
 #include "support/program.h"
@@ -36,7 +37,7 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-sdl-sound.raw";
   test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
-  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.c_str());
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   SdlOptions options;
   options.keys = KeyFeeder(Keys("5 esc space"));
   const auto shot = std::filesystem::temp_directory_path() / "moonbarr-sdl-shot.png";
@@ -173,8 +174,7 @@ TEST(Video, AScaleTooLargeForTheDesktopIsReducedWithOneWarning) {
 
 // The name a screenshot taken at this moment starts with.
 std::string StemAt(std::time_t at) {
-  std::tm local{};
-  localtime_r(&at, &local);
+  const std::tm local = LocalTime(at);
   char stem[64];
   std::strftime(stem, sizeof stem, "moonbarr-%Y%m%d-%H%M%S", &local);
   return stem;
