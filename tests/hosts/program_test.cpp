@@ -119,7 +119,7 @@ TEST_F(Program, AKeyScriptThatRunsOutSavesTheScreen) {
   const Result result = Run({"--headless", "--seed", "3", "--keys", "5 enter", "--snapshots",
                              In("s"), "--screenshot", In("out.png")});
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.errors.find(In("out.png")), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find(Quoted(In("out.png"))), std::string::npos) << result.errors;
   const auto snapshots = test::FilesIn(dir_ / "s");
   ASSERT_EQ(snapshots.size(), 3U);  // the speed question, the first turn, the second turn
   EXPECT_EQ(test::ReadFile(In("out.png")), snapshots.back().second);
@@ -204,7 +204,7 @@ const Args kAgainstTheComputer = {"--headless", "--computer", "right", "--keys",
                                   "5 enter*30 n space"};
 
 TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
-  const std::string file = In("config") + "/" + test::kSettingsPlace.file;
+  const std::string file = (dir_ / "config" / test::kSettingsPlace.file).string();
   fs::create_directories(fs::path(file).parent_path());
   const std::string text = "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
   std::ofstream(file, std::ios::binary) << text;

@@ -53,12 +53,12 @@ wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
   fail "Windows' list of programs does not know Moonbarr $version"
 
 # The installed program's pictures: a series at one keyboard, one against the computer, and
-# the golden replays.
+# the golden replays. (Wine takes a full Unix path as one on drive Z:, the file system's root.)
 program='C:\Program Files\Moonbarr\moonbarr.exe'
 play() {  # play NAME ARGUMENTS...: the installed program's snapshots in $WORK/windows/NAME
   local name=$1 status=0
   shift
-  wine "$program" --headless "$@" --snapshots "Z:$WORK/windows/$name" 2>"$WORK/$name.err" ||
+  wine "$program" --headless "$@" --snapshots "$WORK/windows/$name" 2>"$WORK/$name.err" ||
     status=$?
   [[ $status -eq 0 ]] || fail "$name: the installed program ended with $status: $(cat "$WORK/$name.err")"
   if [[ -n $linux ]]; then
@@ -71,7 +71,7 @@ play seven --seed 7 --keys "5 right*5 enter enter up left*40 enter f1 enter*30 y
 play computer --seed 21 --computer right --level 3 --keys "5 enter*30 n space"
 for replay in "$golden"/*.replay; do
   name=$(basename "$replay" .replay)
-  play "$name" --replay "Z:$replay"
+  play "$name" --replay "$replay"
   for picture in "$golden/$name"/*.png; do
     cmp -s "$picture" "$WORK/windows/$name/$(basename "$picture")" ||
       fail "$name: $(basename "$picture") is not the golden picture"

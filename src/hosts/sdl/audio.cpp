@@ -1,6 +1,6 @@
 #include "audio.h"
 
-#include "quiet_sound_library.h"
+#include "sdl_platform.h"
 
 namespace moonbarr {
 

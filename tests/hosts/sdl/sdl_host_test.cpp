@@ -55,10 +55,13 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   EXPECT_GT(std::filesystem::file_size(shot), 1000U);
 
   // The title screen's rising tone opens the sound: 1000 Hz first.
-  std::ifstream file(soundFile, std::ios::binary);
   std::vector<float> samples;
-  float sample = 0;
-  while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  {
+    // Closed before the file is removed, which Windows refuses while it is open.
+    std::ifstream file(soundFile, std::ios::binary);
+    float sample = 0;
+    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  }
   std::size_t onset = 0;
   while (onset < samples.size() && std::fabs(samples[onset]) < 0.01F) ++onset;
   ASSERT_LT(onset + 960, samples.size()) << "no sound was rendered";

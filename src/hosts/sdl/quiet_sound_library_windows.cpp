@@ -1,8 +1,0 @@
-#include "quiet_sound_library.h"
-
-namespace moonbarr {
-
-// Windows' sound says nothing on standard error.
-void QuietenSoundLibrary() {}
-
-}  // namespace moonbarr
