@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 MOONBARR_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export MOONBARR_WINDOWS_DEPS
-# Wine's prefix is made once, before the build's first program runs in it.
-cmake/wine-run.sh "$MOONBARR_WINDOWS_DEPS" wineboot --init >/dev/null 2>&1
+# Wine's server and services, for the build's programs and the tests, until the end.
+cmake/wine-run.sh "$MOONBARR_WINDOWS_DEPS" --start
+trap 'cmake/wine-run.sh "$MOONBARR_WINDOWS_DEPS" --stop' EXIT
 cmake --preset windows -DMOONBARR_LINUX_PROGRAM="${1:+$(realpath "$1")}" >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"

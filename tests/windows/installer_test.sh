@@ -16,7 +16,7 @@ linux=${6:-}
 WORK=$(mktemp -d)
 export MOONBARR_WINEPREFIX=$WORK/prefix
 cleanup() {
-  WINEPREFIX=$MOONBARR_WINEPREFIX wineserver -k 2>/dev/null || true
+  "$wine_run" "$deps" --stop 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -38,9 +38,8 @@ for file in moonbarr.exe SDL2.dll README.txt CHANGELOG.txt LICENSE.txt licences/
 done
 
 # A silent install, for every user.
-wine wineboot --init >/dev/null 2>&1
+"$wine_run" "$deps" --start
 wine "$setup" /S || fail "the installer failed"
-WINEPREFIX=$MOONBARR_WINEPREFIX wineserver -w
 drive=$MOONBARR_WINEPREFIX/drive_c
 installed=$drive/Program\ Files/Moonbarr
 shortcut=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Moonbarr.lnk
@@ -81,8 +80,12 @@ count=$(find "$WORK/windows" -name '*.png' | wc -l)
 [[ $count -gt 300 ]] || fail "only $count snapshots were compared"
 
 # The uninstaller leaves nothing of what the installer put there.
+# It runs on from a copy of itself in the temporary folder, as it cannot remove itself.
 wine "$installed/Uninstall.exe" /S || fail "the uninstaller failed"
-WINEPREFIX=$MOONBARR_WINEPREFIX wineserver -w
+for _ in $(seq 600); do
+  [[ -e $installed || -e $shortcut ]] || break
+  sleep 0.1
+done
 [[ ! -e $installed ]] || fail "the uninstaller left $(find "$installed")"
 [[ ! -e $shortcut ]] || fail "the uninstaller left the shortcut"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left the list's entry"

@@ -20,11 +20,11 @@ compare_exe=$4
 WORK=$(mktemp -d)
 # A Wine prefix of the test's own: the player's settings stay out of it.
 export MOONBARR_WINEPREFIX=$WORK/prefix
-trap 'WINEPREFIX=$MOONBARR_WINEPREFIX wineserver -k 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '"$wine_run" "$deps" --stop 2>/dev/null; rm -rf "$WORK"' EXIT
 MOONBARR=("$wine_run" "$deps" "$program")
 compare() { "$wine_run" "$deps" "$compare_exe" "$@"; }
 source "$window_tests/window_lib.sh"
-"$wine_run" "$deps" wineboot --init >/dev/null 2>&1
+"$wine_run" "$deps" --start
 
 status=0
 "${MOONBARR[@]}" --headless --seed 42 --keys 5 --snapshots "$WORK/headless" 2>/dev/null || status=$?
