@@ -32,10 +32,10 @@ class TimedPartner : public Partner {
   explicit TimedPartner(NetworkGame& game) : game_(game) {}
   Seat seat() const override { return game_.seat(); }
   void SetWake(std::function<void()> wake) override { game_.SetWake(std::move(wake)); }
-  void KeyWaitBegins() override {
+  void KeyWaitBegins(const KeyWaitInfo& wait) override {
     if (pressedAt_ && ScreenVersion() != versionAtPress_) samples.push_back(RealNs() - pressedAt_);
     pressedAt_ = 0;
-    game_.KeyWaitBegins();
+    game_.KeyWaitBegins(wait);
   }
   void Press(KeyPress key) override {
     versionAtPress_ = ScreenVersion();

@@ -52,17 +52,21 @@ Computer::Computer(ComputerLevels levels, std::uint32_t seriesSeed) {
   random_.seed(seeds);
 }
 
-bool Computer::Answers(const GameState& s) const {
-  const bool both = gunners_[1].level > 0 && gunners_[2].level > 0;
-  switch (s.keyWait) {
+bool Computer::Answers(const KeyWaitInfo& wait) const {
+  const bool both = Plays(1) && Plays(2);
+  switch (wait.kind) {
     case KeyWait::Aiming:
-      return gunners_[s.currentPlayer].level > 0;
+      return Plays(wait.player);
     case KeyWait::NoMenKey:
     case KeyWait::AnotherRound:
       return both;
     default:
       return false;
   }
+}
+
+ComputerKey Computer::NextKey() {
+  return NextKey(state);
 }
 
 ComputerKey Computer::NextKey(const GameState& s) {

@@ -14,10 +14,23 @@ Machine& TheMachine() {
   return *current;
 }
 
-void StartMachine(Host& host, const RunConfig& config) {
+MachineView StartMachine(Host& host, const RunConfig& config) {
   current = std::make_unique<Machine>();
   current->host = &host;
   current->config = config;
+  return MachineView(*current);
+}
+
+KeyboardBuffer& MachineView::keyboard() const {
+  return machine_->keyboard;
+}
+
+std::uint64_t MachineView::screenVersion() const {
+  return machine_->screenVersion;
+}
+
+ScreenImage MachineView::Capture() const {
+  return CaptureScreenOf(*machine_);
 }
 
 KeyboardBuffer& Keyboard() {

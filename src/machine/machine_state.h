@@ -85,6 +85,9 @@ struct Machine {
 
 Machine& TheMachine();
 
+// What the machine's screen shows now.
+ScreenImage CaptureScreenOf(const Machine& machine);
+
 // Nanoseconds between the run's start and the midnight before it.
 std::int64_t DayStartNs();
 

@@ -71,9 +71,12 @@ Rgb PaletteColour(int value) {
   return {level(2, 5), level(1, 4), level(0, 3)};
 }
 
-ScreenImage CaptureScreen() {
-  const Machine& machine = TheMachine();
+ScreenImage CaptureScreenOf(const Machine& machine) {
   return machine.mode == ScreenMode::kText ? CaptureText(machine) : CaptureGraphics(machine);
+}
+
+ScreenImage CaptureScreen() {
+  return CaptureScreenOf(TheMachine());
 }
 
 void ToArgb(const ScreenImage& image, std::vector<std::uint32_t>& argb) {

@@ -33,7 +33,7 @@ class WatchedComputer : public Host {
   std::int64_t Now() override { return now_; }
   void SleepUntil(std::int64_t deadline) override { now_ = std::max(now_, deadline); }
   void WaitForKey() override {
-    if (!computer_.Answers(state)) {
+    if (!computer_.Answers(DescribeKeyWait(state))) {
       if (nextPersonKey_ == personKeys_.size()) throw ProgramExit(kExitKeysUsedUp);
       Keyboard().Push(personKeys_[nextPersonKey_++]);
       return;
@@ -200,8 +200,10 @@ TEST(Computer, AnswersOnlyForItsOwnGunsAndTheQuestionsOfASeriesItPlaysAlone) {
   for (const Case& c : cases) {
     s.keyWait = c.wait;
     s.currentPlayer = static_cast<Int16>(c.player);
-    EXPECT_EQ(right.Answers(s), c.right) << static_cast<int>(c.wait) << " " << c.player;
-    EXPECT_EQ(both.Answers(s), c.both) << static_cast<int>(c.wait) << " " << c.player;
+    EXPECT_EQ(right.Answers(DescribeKeyWait(s)), c.right)
+        << static_cast<int>(c.wait) << " " << c.player;
+    EXPECT_EQ(both.Answers(DescribeKeyWait(s)), c.both)
+        << static_cast<int>(c.wait) << " " << c.player;
   }
 }
 

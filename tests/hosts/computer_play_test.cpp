@@ -18,7 +18,7 @@ TEST(KeyFeeder, TheComputerTypesAtItsOwnWaitsAndTheScriptAtThePersons) {
   const auto next = [&](KeyWait wait, int player) {
     state.keyWait = wait;
     state.currentPlayer = static_cast<Int16>(player);
-    return feeder.Next();
+    return feeder.Next(DescribeKeyWait(state));
   };
   const auto person = next(KeyWait::Aiming, 1);
   ASSERT_TRUE(person);

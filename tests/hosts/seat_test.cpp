@@ -23,9 +23,9 @@ TEST(Seat, EachKeyWaitBelongsToOneMachineButTheFarewellToBoth) {
       {KeyWait::FarewellKey, 2, true, true},
   };
   for (const Case& c : cases) {
-    GameState s;
-    s.keyWait = c.wait;
-    s.currentPlayer = static_cast<Int16>(c.player);
+    KeyWaitInfo s;
+    s.kind = c.wait;
+    s.player = c.player;
     const auto where = ::testing::Message() << static_cast<int>(c.wait) << " player " << c.player;
     EXPECT_TRUE(SeatAnswers(Seat::Alone, s)) << where;
     EXPECT_EQ(SeatAnswers(Seat::Host, s), c.host) << where;
@@ -39,12 +39,12 @@ TEST(Seat, EachKeyWaitBelongsToOneMachineButTheFarewellToBoth) {
 }
 
 TEST(Seat, TheTitleSaysWhoseTurnItIsAndWhichGunIsYours) {
-  GameState s;
-  s.keyWait = KeyWait::Aiming;
-  s.currentPlayer = 2;
+  KeyWaitInfo s;
+  s.kind = KeyWait::Aiming;
+  s.player = 2;
   EXPECT_EQ(TurnTitle(Seat::Host, s), "the guest's turn - you play the left gun");
   EXPECT_EQ(TurnTitle(Seat::Guest, s), "your turn - you play the right gun");
-  s.keyWait = KeyWait::AnotherRound;
+  s.kind = KeyWait::AnotherRound;
   EXPECT_EQ(TurnTitle(Seat::Guest, s), "the host's turn - you play the right gun");
   EXPECT_EQ(TurnTitle(Seat::Alone, s), "");
 }
@@ -55,7 +55,7 @@ class SittingPartner : public Partner {
   explicit SittingPartner(Seat seat) : seat_(seat) {}
   Seat seat() const override { return seat_; }
   void SetWake(std::function<void()>) override {}
-  void KeyWaitBegins() override {}
+  void KeyWaitBegins(const KeyWaitInfo&) override {}
   void Press(KeyPress) override {}
   std::optional<KeyPress> Take() override { return std::nullopt; }
   bool Failed() const override { return false; }
@@ -68,10 +68,11 @@ class SittingPartner : public Partner {
 TEST(Seat, AScriptTypesOnlyAtItsOwnPlayersWaits) {
   SittingPartner guest(Seat::Guest);
   KeyFeeder feeder(test::Keys("a b"), std::nullopt, &guest);
-  const auto next = [&](KeyWait wait, int player) {
-    state.keyWait = wait;
-    state.currentPlayer = static_cast<Int16>(player);
-    return feeder.Next();
+  const auto next = [&](KeyWait kind, int player) {
+    KeyWaitInfo wait;
+    wait.kind = kind;
+    wait.player = player;
+    return feeder.Next(wait);
   };
   EXPECT_FALSE(next(KeyWait::SpeedQuestion, 1));
   EXPECT_FALSE(next(KeyWait::Aiming, 1));

@@ -112,7 +112,7 @@ TEST(Speaker, ACutSilencesWhatWasQueued) {
     device.speaker.Schedule(first);
     device.speaker.Schedule(ToneOf(700, first.end, 32));
     if (sounding) device.TakeUntil(30'000'000);
-    device.speaker.Cut(50'000'000);
+    device.speaker.SilenceFrom(50'000'000);
     device.TakeUntil(700'000'000);
     const auto& wave = device.samples;
     EXPECT_GT(Loudness(wave, 480, 2400), 0.01);

@@ -25,8 +25,9 @@ SplitSeries SplitAtOneKeyboard(std::uint32_t seed, const std::string& script) {
   RunConfig config;
   config.seed = seed;
   config.keyObserver = [&](KeyPress key) {
-    if (SeatAnswers(Seat::Host, state)) split.host.push_back(key);
-    if (SeatAnswers(Seat::Guest, state)) split.guest.push_back(key);
+    const KeyWaitInfo wait = DescribeKeyWait(state);
+    if (SeatAnswers(Seat::Host, wait)) split.host.push_back(key);
+    if (SeatAnswers(Seat::Guest, wait)) split.guest.push_back(key);
   };
   std::string error;
   HeadlessHost alone(KeyFeeder(ParseKeyScript(script, error).value_or(std::vector<KeyPress>{})), "",

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "hosting/stop_signal.h"
-#include "machine/machine.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 
@@ -21,43 +20,31 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 }  // namespace
 
 HeadlessHost::HeadlessHost(KeyFeeder feeder, std::string snapshotDir, std::string screenshotPath)
-    : feeder_(std::move(feeder)), snapshots_(std::move(snapshotDir), std::move(screenshotPath)) {
-  if (Partner* partner = feeder_.partner()) {
-    partner->SetWake([this] {
-      std::lock_guard lock(mutex_);
-      partnerWake_.notify_all();
-    });
-  }
-}
+    : snapshots_(std::move(snapshotDir), std::move(screenshotPath)),
+      clock_(snapshots_),
+      session_(effects_, clock_, pads_, Settings{}, 0, std::move(feeder)) {}
 
-HeadlessHost::~HeadlessHost() {
-  if (Partner* partner = feeder_.partner()) partner->SetWake({});
-}
-
-std::int64_t HeadlessHost::Now() {
-  return now_;
-}
-
-void HeadlessHost::SleepUntil(std::int64_t deadline) {
-  StopIfAsked();
+void HeadlessHost::VirtualClock::Advance(std::int64_t deadline) {
   if (deadline > now_) now_ = deadline;
 }
 
-void HeadlessHost::WaitForKey() {
-  StopIfAsked();
-  snapshots_.KeyWait();
-  Partner* partner = feeder_.partner();
-  if (partner) partner->KeyWaitBegins();
-  const auto key = feeder_.Next();
-  if (feeder_.KeyComesOver() && (key || !feeder_.PersonAnswers())) {
-    if (key) partner->Press(key->key);
-    Keyboard().Push(AwaitPartner(*partner));
-    return;
+void HeadlessHost::VirtualClock::Rest(std::int64_t) {
+  // Only the other machine's keys are waited for: in real time, until one comes.
+  std::unique_lock lock(mutex_);
+  while (!woken_) {
+    StopIfAsked();
+    wake_.wait_for(lock, kStopCheck);
   }
-  if (key) {
-    Keyboard().Push(key->key);
-    return;
-  }
+  woken_ = false;
+}
+
+void HeadlessHost::VirtualClock::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  wake_.notify_all();
+}
+
+void HeadlessHost::VirtualClock::PersonAwaited() {
   std::string message = "moonbarr: the key script is used up";
   if (!snapshots_.screenshotPath().empty()) {
     const std::string error = snapshots_.SaveScreenshot();
@@ -67,13 +54,30 @@ void HeadlessHost::WaitForKey() {
   throw ProgramExit(kExitKeysUsedUp, message);
 }
 
-KeyPress HeadlessHost::AwaitPartner(Partner& partner) {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    if (const auto key = partner.Take()) return *key;
-    StopIfAsked();
-    partnerWake_.wait_for(lock, kStopCheck);
-  }
+std::int64_t HeadlessHost::Now() {
+  return clock_.Now();
+}
+
+void HeadlessHost::SleepUntil(std::int64_t deadline) {
+  StopIfAsked();
+  clock_.Advance(deadline);
+}
+
+void HeadlessHost::WaitForKey(const KeyWaitInfo& wait) {
+  StopIfAsked();
+  if (machine_) snapshots_.KeyWait(*machine_);
+  session_.WaitForKey(wait, clock_.Now());
+}
+
+void HeadlessHost::MachineStarted(const MachineView& machine) {
+  machine_ = machine;
+  session_.MachineStarted(machine);
+}
+
+void HeadlessHost::MachineStopped() {
+  session_.MachineStopped();
+  if (machine_) snapshots_.RunEnded(*machine_);
+  machine_.reset();
 }
 
 }  // namespace moonbarr

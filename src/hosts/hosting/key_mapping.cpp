@@ -67,6 +67,10 @@ KeyAction MapKeyDown(const KeyDown& down) {
   if (key == Key::kPrintScreen) {
     return down.repeat ? kNone : KeyAction{KeyAction::Kind::Screenshot, {}};
   }
+  // F12 alone opens and closes the pause menu; with Shift, Ctrl or Alt it is the PC's key.
+  if (key == Key::kF12 && !down.shift && !down.ctrl && !down.alt) {
+    return down.repeat ? kNone : KeyAction{KeyAction::Kind::Menu, {}};
+  }
   if (enter) return Typed(kCodeEnter);
   if (key == Key::kEscape) return Typed(kCodeEsc);
   if (key == Key::kBackspace) return Typed(kCodeBackspace);
@@ -107,6 +111,34 @@ std::vector<KeyPress> MapText(const std::string& utf8) {
     if (code > 0) keys.push_back({static_cast<std::uint8_t>(code), 0});
   }
   return keys;
+}
+
+std::optional<MenuKey> MapMenuKey(const KeyDown& down) {
+  // The keypad's arrows move in the menu whether Num Lock is on or not.
+  switch (down.key) {
+    case Key::kUp:
+    case Key::kKeypad8:
+      return MenuKey::kUp;
+    case Key::kDown:
+    case Key::kKeypad2:
+      return MenuKey::kDown;
+    case Key::kLeft:
+    case Key::kKeypad4:
+      return MenuKey::kLeft;
+    case Key::kRight:
+    case Key::kKeypad6:
+      return MenuKey::kRight;
+    case Key::kEnter:
+    case Key::kKeypadEnter:
+      // Alt+Enter stays fullscreen's.
+      if (down.alt) return std::nullopt;
+      return MenuKey::kChoose;
+    case Key::kEscape:
+    case Key::kBackspace:
+      return MenuKey::kBack;
+    default:
+      return down.character == U' ' ? std::optional(MenuKey::kChoose) : std::nullopt;
+  }
 }
 
 }  // namespace moonbarr

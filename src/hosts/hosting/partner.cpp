@@ -11,12 +11,12 @@ int GunOf(Seat seat) {
 
 }  // namespace
 
-bool SeatAnswers(Seat seat, const GameState& s) {
+bool SeatAnswers(Seat seat, const KeyWaitInfo& wait) {
   if (seat == Seat::Alone) return true;
-  switch (s.keyWait) {
+  switch (wait.kind) {
     case KeyWait::Aiming:
     case KeyWait::NoMenKey:
-      return s.currentPlayer == GunOf(seat);
+      return wait.player == GunOf(seat);
     case KeyWait::FarewellKey:
       return true;
     default:
@@ -24,22 +24,22 @@ bool SeatAnswers(Seat seat, const GameState& s) {
   }
 }
 
-bool KeyComesOver(Seat seat, const GameState& s) {
+bool KeyComesOver(Seat seat, const KeyWaitInfo& wait) {
   switch (seat) {
     case Seat::Host:
-      return !SeatAnswers(seat, s);
+      return !SeatAnswers(seat, wait);
     case Seat::Guest:
-      return s.keyWait != KeyWait::FarewellKey;
+      return wait.kind != KeyWait::FarewellKey;
     default:
       return false;
   }
 }
 
-std::string TurnTitle(Seat seat, const GameState& s) {
-  if (seat == Seat::Alone || s.keyWait == KeyWait::None) return "";
-  const std::string turn = SeatAnswers(seat, s) ? "your turn"
-                           : seat == Seat::Host ? "the guest's turn"
-                                                : "the host's turn";
+std::string TurnTitle(Seat seat, const KeyWaitInfo& wait) {
+  if (seat == Seat::Alone || wait.kind == KeyWait::None) return "";
+  const std::string turn = SeatAnswers(seat, wait) ? "your turn"
+                           : seat == Seat::Host    ? "the guest's turn"
+                                                   : "the host's turn";
   return turn + " - you play the " + (seat == Seat::Host ? "left" : "right") + " gun";
 }
 

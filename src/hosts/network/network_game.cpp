@@ -281,14 +281,18 @@ bool NetworkGame::Failed() const {
   return failure_.has_value();
 }
 
-void NetworkGame::KeyWaitBegins() {
+void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
   Check();
+  std::lock_guard lock(mutex_);
+  wait_ = wait.kind;
   // Keys the guest typed for a wait that is over count no more, as keys typed before a
   // wait never do.
-  if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, state)) {
-    std::lock_guard lock(mutex_);
-    keys_.clear();
-  }
+  if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait)) keys_.clear();
+}
+
+KeyWait NetworkGame::LastWait() const {
+  std::lock_guard lock(mutex_);
+  return wait_;
 }
 
 void NetworkGame::Press(KeyPress key) {
@@ -314,7 +318,7 @@ std::optional<KeyPress> NetworkGame::Take() {
 }
 
 void NetworkGame::KeyTaken(KeyPress key) {
-  if (seat_ != Seat::Host || state.keyWait == KeyWait::FarewellKey) return;
+  if (seat_ != Seat::Host || LastWait() == KeyWait::FarewellKey) return;
   Message keys = Line(Message::Kind::Keys);
   keys.key = key;
   if (!Send(keys)) Fail(Lost(other_));
@@ -322,7 +326,7 @@ void NetworkGame::KeyTaken(KeyPress key) {
 
 void NetworkGame::Finish(int status) {
   if (!Failed()) {
-    if (status == kExitNormal && state.keyWait == KeyWait::FarewellKey) {
+    if (status == kExitNormal && LastWait() == KeyWait::FarewellKey) {
       Send(Line(Message::Kind::Bye));
     } else {
       Send(Line(Message::Kind::Close, status == kExitNormal       ? self_ + " left the game"

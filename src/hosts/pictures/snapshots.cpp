@@ -32,10 +32,10 @@ std::string Snapshots::Prepare() {
   return "";
 }
 
-void Snapshots::KeyWait() {
+void Snapshots::KeyWait(const MachineView& machine) {
   ++keyWaits_;
   if (folder_.empty() && screenshotPath_.empty()) return;
-  last_ = CaptureScreen();
+  last_ = machine.Capture();
   if (folder_.empty()) return;
   char name[32];
   std::snprintf(name, sizeof name, "/%04d.png", keyWaits_);
@@ -43,9 +43,12 @@ void Snapshots::KeyWait() {
   if (!error.empty()) throw ProgramExit(kExitCannotRun, "moonbarr: " + error);
 }
 
+void Snapshots::RunEnded(const MachineView& machine) {
+  if (!screenshotPath_.empty() && last_.indices.empty()) last_ = machine.Capture();
+}
+
 std::string Snapshots::SaveScreenshot() {
-  if (screenshotPath_.empty()) return "";
-  if (last_.indices.empty()) last_ = CaptureScreen();
+  if (screenshotPath_.empty() || last_.indices.empty()) return "";
   return WritePng(last_, screenshotPath_);
 }
 

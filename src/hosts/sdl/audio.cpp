@@ -31,11 +31,23 @@ std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()>
   std::lock_guard lock(mutex_);
   if (!device_) {
     speaker_.reset();
-    return SDL_GetError();
+    const std::string error = SDL_GetError();
+    // Without a device the subsystem would only keep a thread of its own awake.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return error;
   }
   deviceOpen_ = true;
   started_ = true;
   return "";
+}
+
+void Audio::OpenAtFirstTone(std::function<std::int64_t()> now, std::function<void()> wake) {
+  now_ = std::move(now);
+  wake_ = std::move(wake);
+  QuietenAlsa();
+  std::lock_guard lock(mutex_);
+  speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
+  started_ = true;
 }
 
 SDL_AudioDeviceID Audio::OpenDevice() {
@@ -53,9 +65,9 @@ void Audio::Resume() {
   if (device_ && !held_) SDL_PauseAudioDevice(device_, 0);
 }
 
-void Audio::Hold(bool held) {
-  held_ = held;
-  if (device_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+void Audio::StandStill(bool still) {
+  held_ = still;
+  if (device_) SDL_PauseAudioDevice(device_, still ? 1 : 0);
 }
 
 void Audio::SetVolume(int volume) {
@@ -80,12 +92,12 @@ void Audio::Schedule(const ToneEvent& tone) {
   if (reopen) wake_();
 }
 
-void Audio::Cut(std::int64_t at) {
+void Audio::SilenceFrom(std::int64_t at) {
   std::lock_guard lock(mutex_);
-  if (speaker_) speaker_->Cut(at);
+  if (speaker_) speaker_->SilenceFrom(at);
 }
 
-std::string Audio::Tend() {
+std::string Audio::LookAfterDevice() {
   if (device_ && mayRest_) {
     mayRest_ = false;
     // Once paused, the callback has returned and is not called again: a tone scheduled from
@@ -103,15 +115,20 @@ std::string Audio::Tend() {
     }
     SDL_CloseAudioDevice(device_);
     device_ = 0;
+    // The audio subsystem rests too: some drivers keep a thread that looks for devices
+    // several times a second.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   {
     std::lock_guard lock(mutex_);
     if (!reopen_) return "";
     reopen_ = false;
   }
-  const SDL_AudioDeviceID device = OpenDevice();
+  const SDL_AudioDeviceID device =
+      SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? OpenDevice() : SDL_AudioDeviceID{0};
   if (!device) {
     const std::string error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::lock_guard lock(mutex_);
     speaker_.reset();
     return error;
@@ -134,7 +151,10 @@ void Audio::Callback(void* userdata, Uint8* stream, int length) {
   if (const float gain = audio.gain_; gain != 1) {
     for (int i = 0; i < count; ++i) samples[i] *= gain;
   }
-  audio.mayRest_ = audio.speaker_->MayRest();
+  // The main thread looks after the device only when it may rest: it is woken for it once.
+  const bool mayRest = audio.speaker_->MayRest();
+  if (mayRest && !audio.mayRest_.exchange(true)) audio.wake_();
+  if (!mayRest) audio.mayRest_ = false;
 }
 
 }  // namespace moonbarr

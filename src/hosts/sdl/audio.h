@@ -29,25 +29,29 @@ class Audio {
   // call Tend soon. Returns an empty string, or why there is no sound (the game then plays
   // silently). From the main thread, before the game or while it runs.
   std::string Open(std::function<std::int64_t()> now, std::function<void()> wake);
+  // The same, but the device opens only when the first tone asks the main thread for it
+  // (LookAfterDevice), so that a window can show its first picture without waiting for the
+  // sound system; the tones queued meanwhile play late but whole.
+  void OpenAtFirstTone(std::function<std::int64_t()> now, std::function<void()> wake);
   // Whether Open found a device (the main thread's).
   bool started() const { return started_; }
   void Resume();
   void Pause();
-  // While held (the game's clock stands still) the device is paused, and what it plays goes
+  // While the game's clock stands still the device is paused, and what it plays goes
   // on exactly where it stopped when it is let go.
-  void Hold(bool held);
+  void StandStill(bool still);
   // 0..100; at 0 the tones are dropped and the device may rest.
   void SetVolume(int volume);
 
   // From the game's thread: the tone queue's timeline. A tone for a closed device asks the
   // main thread to open it.
   void Schedule(const ToneEvent& tone);
-  void Cut(std::int64_t at);
+  void SilenceFrom(std::int64_t at);
 
   // From the main thread, whenever it looks round: closes the device after a second of
   // silence, and opens it for a tone. Returns why the device could not be opened again (there
   // is no sound from then on), or an empty string.
-  std::string Tend();
+  std::string LookAfterDevice();
 
  private:
   static void Callback(void* userdata, Uint8* stream, int length);

@@ -6,25 +6,6 @@ namespace moonbarr {
 
 namespace {
 
-constexpr PadControl kDirections[4] = {PadControl::kUp, PadControl::kDown, PadControl::kLeft,
-                                       PadControl::kRight};
-
-// The D-pad's button of each direction, in the order of kDirections; or -1.
-int DpadIndex(Uint8 button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return 0;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return 1;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return 2;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
 PadControl ControlOf(Uint8 button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
@@ -45,16 +26,22 @@ PadControl ControlOf(Uint8 button) {
       return PadControl::kLeftShoulder;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
       return PadControl::kRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadControl::kUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadControl::kDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadControl::kLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadControl::kRight;
     default:
       return PadControl::kOther;
   }
 }
 
-struct Shake {
-  Uint16 low;   // the large, slow motor
-  Uint16 high;  // the small, fast one
-  Uint32 ms;
-};
+Uint16 Motor(double strength) {
+  return static_cast<Uint16>(std::clamp(strength, 0.0, 1.0) * 0xFFFF);
+}
 
 }  // namespace
 
@@ -75,25 +62,15 @@ Gamepads::Pad* Gamepads::Find(SDL_JoystickID id) {
   return found == pads_.end() ? nullptr : &*found;
 }
 
-bool Gamepads::Held(const Pad& pad, PadControl direction) const {
-  for (int i = 0; i < 4; ++i) {
-    if (kDirections[i] == direction) return pad.dpad[i] || pad.stick == direction;
-  }
-  return false;
+void Gamepads::Look(const Pad& pad, std::int64_t now, PadBoard& board,
+                    std::vector<PadEvent>& events) {
+  board.Look(pad.id, pad.name, pad.held,
+             SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTX),
+             SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTY), now, events);
 }
 
-void Gamepads::Directions(Pad& pad, PadControl pressed, std::int64_t now,
-                          std::vector<PadEvent>& events) {
-  if (pressed != PadControl::kOther) {
-    events.push_back({PadEvent::Kind::kPress, pad.slot, pressed, {}});
-    pad.repeating = pressed;
-    pad.nextRepeat = now + kPadRepeatDelayNs;
-  } else if (pad.repeating != PadControl::kOther && !Held(pad, pad.repeating)) {
-    pad.repeating = PadControl::kOther;
-  }
-}
-
-bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<PadEvent>& events) {
+bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, PadBoard& board,
+                      std::vector<PadEvent>& events) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: {
       SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
@@ -103,21 +80,9 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<PadE
         SDL_GameControllerClose(controller);  // SDL holds one reference for each open
         return true;
       }
-      int slot = 1;
-      while (std::any_of(pads_.begin(), pads_.end(),
-                         [slot](const Pad& pad) { return pad.slot == slot; })) {
-        ++slot;
-      }
       const char* name = SDL_GameControllerName(controller);
-      Pad pad;
-      pad.controller = controller;
-      pad.id = id;
-      pad.slot = slot;
-      pad.name = name && *name ? name : "a gamepad";
-      pads_.push_back(pad);
-      std::sort(pads_.begin(), pads_.end(),
-                [](const Pad& a, const Pad& b) { return a.slot < b.slot; });
-      events.push_back({PadEvent::Kind::kConnected, slot, PadControl::kOther, pad.name});
+      pads_.push_back({controller, id, name && *name ? name : "", 0});
+      Look(pads_.back(), now, board, events);
       return true;
     }
     case SDL_CONTROLLERDEVICEREMOVED: {
@@ -125,8 +90,7 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<PadE
         return pad.id == event.cdevice.which;
       });
       if (found == pads_.end()) return true;
-      events.push_back(
-          {PadEvent::Kind::kDisconnected, found->slot, PadControl::kOther, found->name});
+      board.Gone(found->id, events);
       SDL_GameControllerClose(found->controller);
       pads_.erase(found);
       return true;
@@ -135,31 +99,23 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<PadE
     case SDL_CONTROLLERBUTTONUP: {
       Pad* pad = Find(event.cbutton.which);
       if (!pad) return true;
-      const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-      if (const int index = DpadIndex(event.cbutton.button); index >= 0) {
-        const bool was = Held(*pad, kDirections[index]);
-        pad->dpad[index] = down;
-        Directions(*pad, down && !was ? kDirections[index] : PadControl::kOther, now, events);
-      } else if (down) {
-        events.push_back({PadEvent::Kind::kPress, pad->slot, ControlOf(event.cbutton.button), {}});
+      const PadControls bit = ControlBit(ControlOf(event.cbutton.button));
+      if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        pad->held |= bit;
+      } else {
+        pad->held &= ~bit;
       }
+      Look(*pad, now, board, events);
+      // The sticks' buttons and the like are pressed, never held.
+      pad->held &= ~ControlBit(PadControl::kOther);
       return true;
     }
     case SDL_CONTROLLERAXISMOTION: {
       Pad* pad = Find(event.caxis.which);
-      if (!pad) return true;
-      if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX &&
-          event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) {
-        return true;
+      if (pad && (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
+                  event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)) {
+        Look(*pad, now, board, events);
       }
-      const PadControl stick = StickDirection(
-          SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTX),
-          SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTY), pad->stick);
-      if (stick == pad->stick) return true;
-      const bool was = stick != PadControl::kOther && Held(*pad, stick);
-      pad->stick = stick;
-      Directions(*pad, stick != PadControl::kOther && !was ? stick : PadControl::kOther, now,
-                 events);
       return true;
     }
     case SDL_CONTROLLERDEVICEREMAPPED:
@@ -173,48 +129,11 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<PadE
   }
 }
 
-void Gamepads::Repeat(std::int64_t now, std::vector<PadEvent>& events) {
-  for (Pad& pad : pads_) {
-    if (pad.repeating == PadControl::kOther || pad.nextRepeat > now) continue;
-    events.push_back({PadEvent::Kind::kPress, pad.slot, pad.repeating, {}});
-    // A repeat that comes late is not made up: a held key types at its pace, never in bursts.
-    pad.nextRepeat += kPadRepeatIntervalNs;
-    if (pad.nextRepeat <= now) pad.nextRepeat = now + kPadRepeatIntervalNs;
-  }
-}
-
-std::optional<std::int64_t> Gamepads::NextRepeat() const {
-  std::optional<std::int64_t> next;
-  for (const Pad& pad : pads_) {
-    if (pad.repeating != PadControl::kOther && (!next || pad.nextRepeat < *next)) {
-      next = pad.nextRepeat;
-    }
-  }
-  return next;
-}
-
-void Gamepads::Release() {
-  for (Pad& pad : pads_) pad.repeating = PadControl::kOther;
-}
-
-void Gamepads::Rumble(Impact impact) {
-  Shake shake{};
-  switch (impact) {
-    case Impact::Miss:
-      return;
-    case Impact::NearMiss:
-      shake = {0x3000, 0x6000, 150};
-      break;
-    case Impact::Hit:
-      shake = {0xC000, 0xFFFF, 400};
-      break;
-    case Impact::OwnGun:
-      shake = {0xFFFF, 0xFFFF, 700};
-      break;
-  }
+void Gamepads::Rumble(const RumbleStrength& rumble) {
   for (const Pad& pad : pads_) {
     // A pad without motors says so, and is left alone.
-    SDL_GameControllerRumble(pad.controller, shake.low, shake.high, shake.ms);
+    SDL_GameControllerRumble(pad.controller, Motor(rumble.low), Motor(rumble.high),
+                             static_cast<Uint32>(rumble.ms));
   }
 }
 

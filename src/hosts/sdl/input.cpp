@@ -4,12 +4,17 @@
 
 namespace moonbarr {
 
+bool Input::DevicesChanged() {
+  const bool changed = devicesChanged_;
+  devicesChanged_ = false;
+  return changed;
+}
+
 bool Input::Next(SDL_Event& event) {
   return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
-InputRequest Input::Handle(const SDL_Event& event,
-                           const std::function<void(const KeyPress&)>& type) {
+InputRequest Input::Handle(const SDL_Event& event, PlaySession& session) {
   switch (event.type) {
     case SDL_QUIT:
       return InputRequest::Quit;
@@ -19,26 +24,14 @@ InputRequest Input::Handle(const SDL_Event& event,
       return InputRequest::None;
     case SDL_KEYDOWN: {
       const KeyAction action = MapKeyDown(event.key.keysym, event.key.repeat != 0);
-      swallowText_ = action.kind != KeyAction::Kind::Text;
-      switch (action.kind) {
-        case KeyAction::Kind::Key:
-          type(action.key);
-          return InputRequest::None;
-        case KeyAction::Kind::ToggleFullscreen:
-          return InputRequest::ToggleFullscreen;
-        case KeyAction::Kind::Screenshot:
-          return InputRequest::Screenshot;
-        case KeyAction::Kind::Menu:
-          return InputRequest::Menu;
-        case KeyAction::Kind::Text:
-        case KeyAction::Kind::None:
-          return InputRequest::None;
-      }
+      // The text of a key the menu takes, or that is a key by itself, is dropped.
+      swallowText_ = action.kind != KeyAction::Kind::Text || session.menuOpen();
+      session.KeyDown(action, MapMenuKey(event.key.keysym));
       return InputRequest::None;
     }
     case SDL_TEXTINPUT:
       if (!swallowText_) {
-        for (const KeyPress& key : MapText(event.text.text)) type(key);
+        for (const KeyPress& key : MapText(event.text.text)) session.PersonPressed(key);
       }
       swallowText_ = false;
       return InputRequest::None;

@@ -78,38 +78,11 @@ KeyDown DescribeKeyDown(const SDL_Keysym& keysym, bool repeat) {
 }
 
 KeyAction MapKeyDown(const SDL_Keysym& keysym, bool repeat) {
-  if (keysym.sym == SDLK_F12 && !(keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT))) {
-    return {repeat ? KeyAction::Kind::None : KeyAction::Kind::Menu, {}};
-  }
   return MapKeyDown(DescribeKeyDown(keysym, repeat));
 }
 
 std::optional<MenuKey> MapMenuKey(const SDL_Keysym& keysym) {
-  switch (keysym.sym) {
-    case SDLK_UP:
-    case SDLK_KP_8:
-      return MenuKey::kUp;
-    case SDLK_DOWN:
-    case SDLK_KP_2:
-      return MenuKey::kDown;
-    case SDLK_LEFT:
-    case SDLK_KP_4:
-      return MenuKey::kLeft;
-    case SDLK_RIGHT:
-    case SDLK_KP_6:
-      return MenuKey::kRight;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-    case SDLK_SPACE:
-      // Alt+Enter stays fullscreen's.
-      if (keysym.mod & KMOD_ALT) return std::nullopt;
-      return MenuKey::kChoose;
-    case SDLK_ESCAPE:
-    case SDLK_BACKSPACE:
-      return MenuKey::kBack;
-    default:
-      return std::nullopt;
-  }
+  return MapMenuKey(DescribeKeyDown(keysym, false));
 }
 
 }  // namespace moonbarr

@@ -13,12 +13,8 @@ namespace moonbarr {
 // The key-down event as the shared mapping describes keys.
 KeyDown DescribeKeyDown(const SDL_Keysym& keysym, bool repeat);
 
-// The meaning of a key-down event. F12 alone opens and closes the window's pause menu; with
-// Shift, Ctrl or Alt it is the PC's key.
+// The meaning of a key-down event, and the pause menu's, by the shared mapping.
 KeyAction MapKeyDown(const SDL_Keysym& keysym, bool repeat);
-
-// The pause menu's meaning of a key-down event, if it has one: the arrows (and the keypad's)
-// move, Enter and the space bar choose, Esc and Backspace go back.
 std::optional<MenuKey> MapMenuKey(const SDL_Keysym& keysym);
 
 }  // namespace moonbarr

@@ -2,17 +2,19 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdlib>
+
 namespace moonbarr {
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(MOONBARR_X11)
 
 namespace {
 
-void (*displayLost)() = nullptr;
+std::function<void()> displayLost;
 
 int IoError(Display*) {
-  displayLost();
-  return 0;
+  if (displayLost) displayLost();
+  std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -30,8 +32,8 @@ bool DisplayConnection::HoldsEvents() const {
   return display_ && XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0;
 }
 
-void OnDisplayLost(void (*lost)()) {
-  displayLost = lost;
+void OnDisplayLost(std::function<void()> lost) {
+  displayLost = std::move(lost);
   XSetIOErrorHandler(IoError);
 }
 
@@ -43,7 +45,7 @@ bool DisplayConnection::HoldsEvents() const {
   return false;
 }
 
-void OnDisplayLost(void (*)()) {}
+void OnDisplayLost(std::function<void()>) {}
 
 #endif
 

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 namespace moonbarr {
 
 // The X connection behind a window.
@@ -23,7 +25,8 @@ class DisplayConnection {
 };
 
 // From now on a lost X connection calls lost, inside Xlib on the thread that found it,
-// instead of Xlib's own exit; lost must end the program and never return.
-void OnDisplayLost(void (*lost)());
+// instead of Xlib's own exit; lost must end the program and never return. Xlib takes one
+// handler for the whole program, without a word of context: this keeps it.
+void OnDisplayLost(std::function<void()> lost);
 
 }  // namespace moonbarr

@@ -15,7 +15,7 @@ void ToneTimeline::Schedule(const ToneEvent& tone) {
   arrived_.push_back(arrival);
 }
 
-void ToneTimeline::Cut(std::int64_t at) {
+void ToneTimeline::SilenceFrom(std::int64_t at) {
   // The tones follow one another, so those that start from the cut on are the last ones, and
   // at most the last tone left sounds across it.
   for (auto* tones : {&arrived_, &placed_}) {

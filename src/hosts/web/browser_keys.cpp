@@ -102,11 +102,7 @@ KeyDown DescribeBrowserKey(const BrowserKey& event) {
 }
 
 BrowserKeyAction MapBrowserKey(const BrowserKey& event) {
-  const KeyDown down = DescribeBrowserKey(event);
-  if (down.key == Key::kF12 && !down.shift && !down.ctrl && !down.alt) {
-    return {down.repeat ? KeyAction::Kind::None : KeyAction::Kind::Menu, {}};
-  }
-  const KeyAction action = MapKeyDown(down);
+  const KeyAction action = MapKeyDown(DescribeBrowserKey(event));
   switch (action.kind) {
     case KeyAction::Kind::Key:
       return {KeyAction::Kind::Key, {action.key}};
@@ -121,32 +117,7 @@ BrowserKeyAction MapBrowserKey(const BrowserKey& event) {
 }
 
 std::optional<MenuKey> MapBrowserMenuKey(const BrowserKey& event) {
-  const KeyDown down = DescribeBrowserKey(event);
-  // The keypad's arrows move in the menu whether Num Lock is on or not.
-  switch (down.key) {
-    case Key::kUp:
-    case Key::kKeypad8:
-      return MenuKey::kUp;
-    case Key::kDown:
-    case Key::kKeypad2:
-      return MenuKey::kDown;
-    case Key::kLeft:
-    case Key::kKeypad4:
-      return MenuKey::kLeft;
-    case Key::kRight:
-    case Key::kKeypad6:
-      return MenuKey::kRight;
-    case Key::kEnter:
-    case Key::kKeypadEnter:
-      // Alt+Enter stays fullscreen's.
-      if (down.alt) return std::nullopt;
-      return MenuKey::kChoose;
-    case Key::kEscape:
-    case Key::kBackspace:
-      return MenuKey::kBack;
-    default:
-      return event.code == "Space" ? std::optional(MenuKey::kChoose) : std::nullopt;
-  }
+  return MapMenuKey(DescribeBrowserKey(event));
 }
 
 }  // namespace moonbarr

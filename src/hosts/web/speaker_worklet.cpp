@@ -31,7 +31,7 @@ EMSCRIPTEN_KEEPALIVE void speaker_tone(double start, double end, int frequency, 
 }
 
 EMSCRIPTEN_KEEPALIVE void speaker_cut(double at) {
-  speaker->Cut(static_cast<std::int64_t>(at));
+  speaker->SilenceFrom(static_cast<std::int64_t>(at));
 }
 
 // The next frames of sound, asked for when the game's clock shows now.

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "hosting/command_line.h"
-#include "hosting/key_feeder.h"
 #include "hosting/local_clock.h"
 #include "hosting/replay_file.h"
+#include "hosting/run_plan.h"
 #include "machine/program_exit.h"
 #include "page_bridge.h"
 #include "web/page_options.h"
@@ -20,22 +19,15 @@ using namespace moonbarr;
 
 namespace {
 
-// A run the page asked for.
-struct Run {
-  RunConfig config;
-  KeyFeeder feeder;  // a replay's keys, or the computer opponent
-};
-
 // What the page asks for (moonbarr_request's kind).
 enum class From { kAddress = 0, kReplay = 1 };
 
 WebHost host;
-std::optional<Run> pending;
+std::optional<RunPlan> pending;
 
 // The run the page asks for: from the address's query, or a replay file's text and name.
 // When it cannot be run, the page hears why and nothing changes.
-std::optional<Run> Requested(From from, const std::string& text, const std::string& name) {
-  Run run;
+std::optional<RunPlan> Requested(From from, const std::string& text, const std::string& name) {
   std::string error;
   if (from == From::kReplay) {
     const auto replay = ReadReplayText(text, name, error);
@@ -43,34 +35,23 @@ std::optional<Run> Requested(From from, const std::string& text, const std::stri
       page::Refused(kExitCannotRun, error);
       return std::nullopt;
     }
-    run.config.seed = replay->seed;
-    run.config.clock = replay->clock;
-    run.config.commandTail = replay->tail;
-    run.feeder = KeyFeeder(replay->keys);
-    return run;
+    return PlanReplay(*replay, host.KeptSettings());
   }
   const auto options = ParsePageOptions(text, error);
   if (!options) {
     page::Refused(kExitUsage, error);
     return std::nullopt;
   }
-  run.config.clock = options->clock ? *options->clock : LocalClock();
-  run.config.seed = options->seed ? *options->seed
-                                  : static_cast<std::uint32_t>(MicrosecondsOfDay(run.config.clock));
-  run.config.commandTail = options->tail;
+  PlanError refused;
+  auto plan = PlanRun(*options, host.KeptSettings(), LocalClock(), refused);
+  if (!plan) {
+    page::Refused(refused.status, refused.line);
+    return std::nullopt;
+  }
   // The address's opponent wins over the one the page keeps, as the command line's over the
-  // settings file's.
-  const Settings kept = host.KeptSettings();
-  const bool named = !options->computer.empty();
-  const std::string guns = named ? options->computer : kept.computer;
-  const int level = named ? options->level.value_or(kDefaultLevel) : kept.level;
-  host.RunOpponent(guns, level);
-  // The computer's random numbers follow from the series' seed.
-  std::optional<Computer> computer;
-  if (const auto levels = ComputerLevelsFor(guns, level))
-    computer.emplace(*levels, run.config.seed);
-  run.feeder = KeyFeeder({}, std::move(computer));
-  return run;
+  // settings file's; the page's select boxes show it.
+  host.ShowOpponent(plan->settings);
+  return plan;
 }
 
 }  // namespace
@@ -146,9 +127,9 @@ EMSCRIPTEN_KEEPALIVE void moonbarr_screenshot() {
 int main() {
   for (;;) {
     while (!pending) page::Wait(-1);
-    Run run = std::move(*pending);
+    const RunPlan plan = std::move(*pending);
     pending.reset();
-    const GameEnd end = host.Run(std::move(run.config), std::move(run.feeder));
+    const GameEnd end = host.Run(plan);
     // A run the page stopped for another says nothing of its end.
     if (!pending) page::Ended(end.status, end.message, host.replay());
   }

@@ -59,15 +59,16 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
     ASSERT_EQ(audio.Open(now, [&wakes] { ++wakes; }), "");
     audio.Resume();
     audio.Schedule(test::ToneOf(4000, now(), 16));
-    // The main thread looks round every 50 ms here.
+    // The main thread looks round every 50 ms here; it is woken once, when the device may
+    // rest.
     while (now() < 2'000'000'000) {
-      EXPECT_EQ(audio.Tend(), "");
+      EXPECT_EQ(audio.LookAfterDevice(), "");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(wakes, 0);
+    EXPECT_EQ(wakes, 1);
     audio.Schedule(test::ToneOf(1000, now(), 16));
-    EXPECT_EQ(wakes, 1);  // the device was closed: the main thread is asked to open it
-    EXPECT_EQ(audio.Tend(), "");
+    EXPECT_EQ(wakes, 2);  // the device was closed: the main thread is asked to open it
+    EXPECT_EQ(audio.LookAfterDevice(), "");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     audio.Pause();
   }
@@ -134,11 +135,11 @@ int SoundingSamples(bool pause) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (pause) {
       frozenAt = now();
-      audio.Hold(true);
+      audio.StandStill(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       stood = steady() - frozenAt;
       frozenAt = -1;
-      audio.Hold(false);
+      audio.StandStill(false);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     audio.Pause();

@@ -41,7 +41,7 @@ class GamepadsTest : public testing::Test {
     SDL_PumpEvents();
     std::vector<PadEvent> events;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) pads_.Handle(event, now, events);
+    while (SDL_PollEvent(&event)) pads_.Handle(event, now, board_, events);
     return events;
   }
   std::vector<PadEvent> Button(SDL_GameControllerButton button, bool down, std::int64_t now = 0) {
@@ -61,6 +61,7 @@ class GamepadsTest : public testing::Test {
   }
 
   Gamepads pads_;
+  PadBoard board_;
   SDL_Joystick* joystick_ = nullptr;
 };
 
@@ -122,25 +123,25 @@ TEST_F(GamepadsTest, TheStickIsTheDPadAndHeldDirectionsRepeat) {
   EXPECT_TRUE(Stick(-5000, 0).empty());  // let go
   EXPECT_EQ(Pressed(Stick(0, 30000)), PadControl::kDown);
   EXPECT_TRUE(Stick(0, 0).empty());
-  EXPECT_EQ(pads_.NextRepeat(), std::nullopt);
+  EXPECT_EQ(board_.NextRepeat(), std::nullopt);
 
   // A held direction: at once, after the delay, then at the interval; late repeats are not
   // made up.
   EXPECT_EQ(Pressed(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true, 1000)), PadControl::kRight);
   std::vector<PadEvent> repeats;
-  pads_.Repeat(1000 + kPadRepeatDelayNs - 1, repeats);
+  board_.Repeat(1000 + kPadRepeatDelayNs - 1, repeats);
   EXPECT_TRUE(repeats.empty());
-  pads_.Repeat(1000 + kPadRepeatDelayNs, repeats);
-  pads_.Repeat(1000 + kPadRepeatDelayNs + kPadRepeatIntervalNs, repeats);
-  pads_.Repeat(1000 + kPadRepeatDelayNs + 10 * kPadRepeatIntervalNs, repeats);
+  board_.Repeat(1000 + kPadRepeatDelayNs, repeats);
+  board_.Repeat(1000 + kPadRepeatDelayNs + kPadRepeatIntervalNs, repeats);
+  board_.Repeat(1000 + kPadRepeatDelayNs + 10 * kPadRepeatIntervalNs, repeats);
   EXPECT_EQ(repeats.size(), 3U);
   for (const PadEvent& repeat : repeats) EXPECT_EQ(repeat.control, PadControl::kRight);
   // The stick pushed the same way while the D-pad holds it adds no press.
   EXPECT_TRUE(Stick(30000, 0).empty());
   EXPECT_TRUE(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false).empty());
-  EXPECT_NE(pads_.NextRepeat(), std::nullopt);  // the stick holds it still
+  EXPECT_NE(board_.NextRepeat(), std::nullopt);  // the stick holds it still
   EXPECT_TRUE(Stick(0, 0).empty());
-  EXPECT_EQ(pads_.NextRepeat(), std::nullopt);
+  EXPECT_EQ(board_.NextRepeat(), std::nullopt);
 }
 
 TEST_F(GamepadsTest, PadsTakeTheFirstFreeSlotAndSaySoWhenTheyComeAndGo) {

@@ -37,20 +37,23 @@ struct KeyWaitSeen {
 };
 
 // The window host as the game sees it, noting each key wait for the test's thread.
-class WatchedHost : public Host, public ToneSink {
+class WatchedHost : public GameHost, public ToneSink {
  public:
   explicit WatchedHost(SdlHost& host) : host_(host) {}
 
   std::int64_t Now() override { return host_.Now(); }
   void SleepUntil(std::int64_t deadline) override { host_.SleepUntil(deadline); }
-  void WaitForKey() override {
+  void WaitForKey(const KeyWaitInfo& wait) override {
     {
       std::lock_guard lock(mutex_);
-      waits_.push_back({host_.Now(), Steady::now(), state.keyWait, state.currentPlayer});
+      waits_.push_back({host_.Now(), Steady::now(), wait.kind, wait.player});
     }
     changed_.notify_all();
-    host_.WaitForKey();
+    host_.WaitForKey(wait);
   }
+  void ShellLanded(Impact impact) override { host_.ShellLanded(impact); }
+  void MachineStarted(const MachineView& machine) override { host_.MachineStarted(machine); }
+  void MachineStopped() override { host_.MachineStopped(); }
   void ToneScheduled(const ToneEvent& tone) override { host_.ToneScheduled(tone); }
   void TonesCut(std::int64_t at) override { host_.TonesCut(at); }
 

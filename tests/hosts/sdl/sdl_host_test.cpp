@@ -82,7 +82,7 @@ class FailingGuest : public Partner {
     std::lock_guard lock(mutex_);
     wake_ = std::move(wake);
   }
-  void KeyWaitBegins() override { Check(); }
+  void KeyWaitBegins(const KeyWaitInfo&) override { Check(); }
   void Press(KeyPress) override {}
   std::optional<KeyPress> Take() override {
     Check();
@@ -133,6 +133,66 @@ TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed
   EXPECT_EQ(status, kExitCannotRun);
   EXPECT_EQ(errors, "moonbarr: the connection to the guest was lost\n");
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+}
+
+// A key-down event, as the window would have it.
+void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.scancode = scancode;
+  key.key.keysym.sym = sym;
+  SDL_PushEvent(&key);
+}
+
+// Whatever comes while the window waits for the game to start (a network game connecting)
+// is dropped or done by the window alone: nothing reaches a machine that is not there yet.
+TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const auto folder = std::filesystem::temp_directory_path() / "moonbarr-early-events";
+  std::filesystem::remove_all(folder);
+  for (const bool starts : {false, true}) {
+    SdlOptions options;
+    options.settings.sound = false;
+    options.settings.screenshots = folder.string();
+    options.keys = KeyFeeder(Keys("5 esc space"));
+    SdlHost host(std::move(options));
+    ASSERT_EQ(host.Open(), "");
+    std::atomic<bool> pushed{false};
+    std::thread person([&] {
+      PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+      PushKey(SDLK_F12, SDL_SCANCODE_F12);  // the menu, over a game that has not begun
+      PushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+      PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+      PushKey(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
+      PushKey(SDLK_a, SDL_SCANCODE_A);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      pushed = true;
+      if (!starts) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+    });
+    std::vector<KeyPress> taken;
+    RunConfig config;
+    config.seed = 5;
+    config.keyObserver = [&](KeyPress key) { taken.push_back(key); };
+    testing::internal::CaptureStderr();
+    const int status = host.Run([&]() -> GameEnd {
+      // As a connection is waited for: until the events have come, or the window closes.
+      while (!pushed || (!starts && !host.Closing())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!starts) return {};
+      return RunGame(host, config);
+    });
+    testing::internal::GetCapturedStderr();
+    person.join();
+    EXPECT_EQ(status, kExitNormal) << (starts ? "started" : "never started");
+    EXPECT_EQ(taken, Keys(starts ? "5 esc space" : "")) << (starts ? "started" : "never started");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {

@@ -34,7 +34,9 @@ const FIRE = 6;  // the key wait at which Enter fires
 const VERSUS_SEED = '18';
 const VERSUS = ['--computer', 'right', '--level', '3'];
 const VERSUS_SCRIPT = '9 esc space';
-const COMPUTERS_TURN = "The computer's turn";
+// What the line under the picture says in each turn against the computer on the right gun.
+const COMPUTERS_TURN = "the computer's turn - you play the left gun";
+const YOUR_TURN = 'your turn - you play the left gun';
 
 function skip(why) {
   console.log(`skipped: ${why}`);
@@ -287,8 +289,8 @@ async function againstTheComputer(page, address, work) {
   check(Math.abs(turnMs - headlessTurnMs) <= headlessTurnMs * 0.03,
         `the computer's turn took ${turnMs.toFixed(1)} ms on the page, ${headlessTurnMs.toFixed(1)} ms ` +
         'headless at its pace');
-  check(await page.evaluate(() => document.getElementById('status').textContent) === '',
-        "the page still says it is the computer's turn");
+  check(await page.evaluate(() => document.getElementById('status').textContent) === YOUR_TURN,
+        "the page does not say it is the person's turn after the computer's");
   await compareWithSnapshot(page, afterItsShot, "after the computer's shot");
   await page.keyboard.press('Escape');
   await awaitWaits(page, 3);

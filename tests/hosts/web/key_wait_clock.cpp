@@ -19,21 +19,25 @@ namespace {
 
 constexpr std::int64_t kPersonsPauseNs = 1'000'000'000;
 
-class ClockedHost : public moonbarr::Host {
+class ClockedHost : public moonbarr::GameHost {
  public:
   explicit ClockedHost(moonbarr::KeyFeeder feeder) : feeder_(std::move(feeder)) {}
   std::int64_t Now() override { return now_; }
   void SleepUntil(std::int64_t deadline) override { now_ = std::max(now_, deadline); }
-  void WaitForKey() override {
-    const auto key = feeder_.Next();
+  void MachineStarted(const moonbarr::MachineView& machine) override {
+    keyboard_ = &machine.keyboard();
+  }
+  void WaitForKey(const moonbarr::KeyWaitInfo& wait) override {
+    const auto key = feeder_.Next(wait);
     if (!key) throw moonbarr::ProgramExit(moonbarr::kExitKeysUsedUp);
     std::printf("%lld%s\n", static_cast<long long>(now_), key->fromComputer ? " computer" : "");
     now_ += key->fromComputer ? key->thinkNs : kPersonsPauseNs;
-    moonbarr::Keyboard().Push(key->key);
+    keyboard_->Push(key->key);
   }
 
  private:
   moonbarr::KeyFeeder feeder_;
+  moonbarr::KeyboardBuffer* keyboard_ = nullptr;
   std::int64_t now_ = 0;
 };
 

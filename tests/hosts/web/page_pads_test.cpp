@@ -30,17 +30,17 @@ PadEvent Press(int slot, PadControl control) {
 }
 
 // What the looks at the pads give, one after the other.
-std::vector<PadEvent> Events(PagePads& pads, std::initializer_list<Look> looks) {
+std::vector<PadEvent> Events(PadBoard& pads, std::initializer_list<Look> looks) {
   std::vector<PadEvent> events;
   for (const Look& look : looks) {
-    pads.Look(look.index, "Xbox 360 Controller (XInput STANDARD GAMEPAD)", look.buttons, look.x,
-              look.y, look.ms * kMs, events);
+    LookAtBrowserPad(pads, look.index, "Xbox 360 Controller (XInput STANDARD GAMEPAD)",
+                     look.buttons, look.x, look.y, look.ms * kMs, events);
   }
   return events;
 }
 
 TEST(PagePads, ButtonsPressWhenTheyGoDown) {
-  PagePads pads;
+  PadBoard pads;
   const std::vector<PadEvent> expected = {
       {Kind::kConnected, 1, PadControl::kOther, "Xbox 360 Controller"},
       Press(1, PadControl::kA),
@@ -87,7 +87,7 @@ TEST(PagePads, HeldDirectionsRepeatAsAKeyboardsKeys) {
        {up, right, right}},
   };
   for (const Case& c : cases) {
-    PagePads pads;
+    PadBoard pads;
     std::vector<PadEvent> events = Events(pads, c.looks);
     ASSERT_FALSE(events.empty()) << c.what;
     events.erase(events.begin());
@@ -96,14 +96,14 @@ TEST(PagePads, HeldDirectionsRepeatAsAKeyboardsKeys) {
 }
 
 TEST(PagePads, ReleasedDirectionsStopRepeating) {
-  PagePads pads;
+  PadBoard pads;
   Events(pads, {{0, 0, kRight}});
   pads.Release();
   EXPECT_TRUE(Events(pads, {{600, 0, kRight}, {700, 0, kRight}}).empty());
 }
 
 TEST(PagePads, EachPadTakesTheFirstFreeSlot) {
-  PagePads pads;
+  PadBoard pads;
   const std::vector<PadEvent> expected = {
       {Kind::kConnected, 1, PadControl::kOther, "Xbox 360 Controller"},
       {Kind::kConnected, 2, PadControl::kOther, "Xbox 360 Controller"},

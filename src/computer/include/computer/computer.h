@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 
+#include "flow/game_host.h"
 #include "game/game_state.h"
 #include "machine/keyboard_buffer.h"
 
@@ -43,10 +44,14 @@ class Computer {
  public:
   Computer(ComputerLevels levels, std::uint32_t seriesSeed);
 
-  // Whether the computer answers the key wait the program is at: the aiming of its own
-  // guns, and with both guns its own, "Another round?" and a lost game's "Press any key".
-  bool Answers(const GameState& s) const;
-  // Its key at that wait; only when it answers. Chooses the aim at the first key of a turn.
+  // Whether the computer answers the key wait: the aiming of its own guns, and with both
+  // guns its own, "Another round?" and a lost game's "Press any key".
+  bool Answers(const KeyWaitInfo& wait) const;
+  // Whether it plays the gun (1 the left, 2 the right).
+  bool Plays(int player) const { return gunners_[player].level > 0; }
+  // Its key at the wait the game is at, seeing the game as a player sees it; only when it
+  // answers. Chooses the aim at the first key of a turn.
+  ComputerKey NextKey();
   ComputerKey NextKey(const GameState& s);
 
   // The aim of the shooter's turn: chosen at the first call in a turn, the same after.

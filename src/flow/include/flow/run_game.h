@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "flow/game_host.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 
@@ -17,6 +18,9 @@ struct GameEnd {
 // Starts a fresh machine on the host with the configuration and runs the whole program on
 // it, to its end or until a service or the host stops it. The machine stays as the run
 // left it until the next run.
+GameEnd RunGame(GameHost& host, const RunConfig& config);
+// The same on a host of the machine alone (a test's, a benchmark's), which is told nothing
+// of the key waits.
 GameEnd RunGame(Host& host, const RunConfig& config);
 
 }  // namespace moonbarr

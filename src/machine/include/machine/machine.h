@@ -9,6 +9,7 @@
 #include "machine/civil_time.h"
 #include "machine/host.h"
 #include "machine/keyboard_buffer.h"
+#include "machine/screen_image.h"
 
 namespace moonbarr {
 
@@ -21,14 +22,31 @@ struct RunConfig {
   std::function<void(KeyPress)> keyObserver;  // sees every key the program takes, if set
 };
 
+struct Machine;
+
+// A started machine as its host sees it: the keyboard buffer it fills and the screen it
+// shows. Valid until the next machine starts.
+class MachineView {
+ public:
+  KeyboardBuffer& keyboard() const;
+  // Grows with every change of what the screen shows.
+  std::uint64_t screenVersion() const;
+  // What the screen shows now.
+  ScreenImage Capture() const;
+
+ private:
+  friend MachineView StartMachine(Host& host, const RunConfig& config);
+  explicit MachineView(Machine& machine) : machine_(&machine) {}
+  Machine* machine_;
+};
+
 // Builds a fresh machine in text mode, driven by the host; replaces any earlier one. The
 // host and the tone sink must outlive the machine's use.
-void StartMachine(Host& host, const RunConfig& config);
+MachineView StartMachine(Host& host, const RunConfig& config);
 
-// The keyboard buffer, for the host to fill.
+// The current machine's keyboard buffer and screen version, for tests and tools that drive
+// a machine directly; a host uses the MachineView it was handed.
 KeyboardBuffer& Keyboard();
-
-// Grows with every change of what the screen shows.
 std::uint64_t ScreenVersion();
 
 }  // namespace moonbarr

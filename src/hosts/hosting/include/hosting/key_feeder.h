@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "computer/computer.h"
@@ -33,16 +34,17 @@ class KeyFeeder {
     bool fromComputer = false;
     std::int64_t thinkNs = 0;  // how long a person would take to type it (the computer's)
   };
-  // The key to type at the key wait the game is at: the computer's where it answers,
-  // otherwise the script's next while the script lasts; nothing where the player at the
-  // other machine answers.
-  std::optional<Key> Next();
-  // Whether the computer answers the key wait the game is at.
-  bool ComputerAnswers() const;
+  // The key to type at the key wait: the computer's where it answers, otherwise the script's
+  // next while the script lasts; nothing where the player at the other machine answers.
+  std::optional<Key> Next(const KeyWaitInfo& wait);
+  // Whether the computer answers the key wait.
+  bool ComputerAnswers(const KeyWaitInfo& wait) const;
   // Whether this machine's person answers it (alone, always).
-  bool PersonAnswers() const { return SeatAnswers(seat(), state); }
+  bool PersonAnswers(const KeyWaitInfo& wait) const { return SeatAnswers(seat(), wait); }
   // Whether the key the game takes there comes from the other machine.
-  bool KeyComesOver() const { return moonbarr::KeyComesOver(seat(), state); }
+  bool KeyComesOver(const KeyWaitInfo& wait) const { return moonbarr::KeyComesOver(seat(), wait); }
+  // What the status says of whose turn it is against the computer: empty without it.
+  std::string ComputerTurnTitle(const KeyWaitInfo& wait) const;
   // True once every scripted key is typed (at once when there are none): from then on the
   // person's own keys count.
   bool Done() const { return next_ == script_.size(); }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hosting/pause_menu.h"
 #include "machine/keyboard_buffer.h"
 
 namespace moonbarr {
@@ -78,7 +80,7 @@ struct KeyAction {
     Text,              // the key's text, which the host reads from its text event, is the key
     ToggleFullscreen,  // the host's own keys never reach the game
     Screenshot,
-    Menu,  // the window's pause menu (F12 alone; see the window's key mapping)
+    Menu,  // the pause menu (F12 alone)
   };
   Kind kind = Kind::None;
   KeyPress key;
@@ -86,6 +88,10 @@ struct KeyAction {
 
 // The meaning of a key going down.
 KeyAction MapKeyDown(const KeyDown& down);
+
+// The pause menu's meaning of a key going down, if it has one: the arrows (and the
+// keypad's) move, Enter and the space bar choose, Esc and Backspace go back.
+std::optional<MenuKey> MapMenuKey(const KeyDown& down);
 
 // The key presses of typed text (UTF-8); characters the PC cannot show are dropped.
 std::vector<KeyPress> MapText(const std::string& utf8);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "game/game_state.h"
+#include "flow/game_host.h"
 #include "machine/keyboard_buffer.h"
 
 namespace moonbarr {
@@ -19,15 +19,15 @@ enum class Seat { Alone, Host, Guest };
 // Whether the person in the seat answers the key wait the game is at: the aiming of his own
 // gun and the "Press any key" of its lost game; the host the speed and "Another round?";
 // each his own farewell.
-bool SeatAnswers(Seat seat, const GameState& s);
+bool SeatAnswers(Seat seat, const KeyWaitInfo& wait);
 
 // Whether the key the game takes at the wait comes over the network: at the host the guest's
 // keys, at the guest every key but its own farewell, which the host's game took first.
-bool KeyComesOver(Seat seat, const GameState& s);
+bool KeyComesOver(Seat seat, const KeyWaitInfo& wait);
 
 // What the window's title says at the wait, after the game's name: whose turn it is and
 // which gun is the seat's. Empty when alone.
-std::string TurnTitle(Seat seat, const GameState& s);
+std::string TurnTitle(Seat seat, const KeyWaitInfo& wait);
 
 // The player at the other machine.
 class Partner {
@@ -38,7 +38,7 @@ class Partner {
   // fails; an empty function stops the calls (and returns once none is under way).
   virtual void SetWake(std::function<void()> wake) = 0;
   // The game's thread is at a new key wait. Throws ProgramExit once the connection failed.
-  virtual void KeyWaitBegins() = 0;
+  virtual void KeyWaitBegins(const KeyWaitInfo& wait) = 0;
   // A key the guest's person typed at a wait he answers: it goes to the host, whose game
   // takes it and sends it back. Any thread.
   virtual void Press(KeyPress key) = 0;

@@ -51,7 +51,7 @@ class NetworkGame final : public Partner {
 
   Seat seat() const override { return seat_; }
   void SetWake(std::function<void()> wake) override;
-  void KeyWaitBegins() override;
+  void KeyWaitBegins(const KeyWaitInfo& wait) override;
   void Press(KeyPress key) override;
   std::optional<KeyPress> Take() override;
   bool Failed() const override;
@@ -87,6 +87,8 @@ class NetworkGame final : public Partner {
   bool Handle(const std::string& line);
   // Stops the reader and closes the connection, once.
   void Close();
+  // The key wait the game was at last.
+  KeyWait LastWait() const;
 
   const Seat seat_;
   const std::string self_;  // "the host" or "the guest"
@@ -99,6 +101,7 @@ class NetworkGame final : public Partner {
   bool otherDone_ = false;              // the other side said bye
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
+  KeyWait wait_ = KeyWait::None;
 
   std::mutex wakeMutex_;
   std::function<void()> wake_;

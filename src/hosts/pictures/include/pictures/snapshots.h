@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "machine/machine.h"
 #include "machine/screen_image.h"
 
 namespace moonbarr {
@@ -16,9 +17,12 @@ class Snapshots {
   // Before the run: creates the folder and makes sure both can be written. Returns an empty
   // string, or the one line that says what is wrong.
   std::string Prepare();
-  // At each key wait: the numbered snapshot. A snapshot that cannot be written ends the run.
-  void KeyWait();
-  // The last key wait's picture (the screen as it stands if there was none) as the
+  // At each key wait: the numbered snapshot of the machine's screen. A snapshot that cannot
+  // be written ends the run.
+  void KeyWait(const MachineView& machine);
+  // The run ends: with no key wait, its last screen is the screenshot.
+  void RunEnded(const MachineView& machine);
+  // The last key wait's picture (the run's last screen if there was none) as the
   // screenshot. Returns an empty string, or what went wrong.
   std::string SaveScreenshot();
 

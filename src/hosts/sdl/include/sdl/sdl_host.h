@@ -1,6 +1,7 @@
 // The host that shows the virtual PC in a window and plays its speaker, with SDL2. The game
 // runs on a thread of its own; this host's window, keyboard, gamepads and sound live on the
-// main thread and the audio thread. This header keeps SDL out of its includers.
+// main thread and the audio thread. The rules of play are the play session's; the window
+// keeps only its effects. This header keeps SDL out of its includers.
 //
 // F12 or a gamepad's Start opens a pause menu over the picture (never on the machine's
 // screen): while it is open the game's clock stands still, so that the game runs on exactly
@@ -44,7 +45,7 @@ struct SdlOptions {
   std::string screenshotPath;  // the last key wait's picture, at the end, when given
 };
 
-class SdlHost : public Host, public ToneSink {
+class SdlHost : public GameHost, public ToneSink {
  public:
   explicit SdlHost(SdlOptions options);
   ~SdlHost() override;
@@ -59,13 +60,16 @@ class SdlHost : public Host, public ToneSink {
   int Run(const std::function<GameEnd()>& game);
   // What the title says after the game's name until the first key wait ("connecting ...").
   // Any thread.
-  void SetStatus(const std::string& text);
+  void ShowStatus(const std::string& text);
   // Whether the window has been closed (or Ctrl+C or SIGTERM came). Any thread.
   bool Closing() const;
 
   std::int64_t Now() override;
   void SleepUntil(std::int64_t deadline) override;
-  void WaitForKey() override;
+  void WaitForKey(const KeyWaitInfo& wait) override;
+  void ShellLanded(Impact impact) override;
+  void MachineStarted(const MachineView& machine) override;
+  void MachineStopped() override;
   void ToneScheduled(const ToneEvent& tone) override;
   void TonesCut(std::int64_t at) override;
 

@@ -18,7 +18,7 @@ class Speaker {
   Speaker(int sampleRate, std::int64_t latencyNs);
 
   void Schedule(const ToneEvent& tone) { timeline_.Schedule(tone); }
-  void Cut(std::int64_t at) { timeline_.Cut(at); }
+  void SilenceFrom(std::int64_t at) { timeline_.SilenceFrom(at); }
 
   // Fills the next block of count samples, asked for when the game's clock shows now.
   void Render(float* out, int count, std::int64_t now);

@@ -29,7 +29,7 @@ class ToneTimeline {
 
   // The tones as the queue schedules them, and a cut that silences them from a moment on.
   void Schedule(const ToneEvent& tone);
-  void Cut(std::int64_t at);
+  void SilenceFrom(std::int64_t at);
 
   // The stretches, in order, that the tones cover in the next block of count samples,
   // asked for when the game's clock shows now.

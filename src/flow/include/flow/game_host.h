@@ -1,0 +1,50 @@
+// What the game needs from a host, and what it hands the host so that the host never reads
+// the game's state: at each key wait what is awaited and what a person sees, and each shell
+// as it comes down. RunGame puts the machine between them.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_state.h"
+#include "machine/machine.h"
+#include "shot/shot.h"
+
+namespace moonbarr {
+
+// A key wait: what the game waits for, whose turn it is, what the last shell did, and the
+// figures a person sees on the screen then (a screen reader says them).
+struct KeyWaitInfo {
+  KeyWait kind = KeyWait::None;
+  int player = 1;                   // whose turn: 1 the left gun, 2 the right
+  int shells = 0;                   // shells come down inside the battlefield so far
+  Impact lastShell = Impact::Miss;  // what the last of them did
+  int gameNumber = 0;
+  bool adjustingAngle = true;  // the panel's selected value: the angle, else the speed
+  int wind = 0;                // below 0 to the left
+  PerPlayer<int> angle;
+  PerPlayer<int> speed;
+  PerPlayer<int> men;
+  PerPlayer<int> gamesWon;
+  PerPlayer<int> casualties;  // in the series, the game in progress not yet counted
+};
+
+// The game's key wait as it stands.
+KeyWaitInfo DescribeKeyWait(const GameState& s);
+
+class GameHost {
+ public:
+  virtual ~GameHost() = default;
+  // The game's clock and sleep, as the machine's Host has them.
+  virtual std::int64_t Now() = 0;
+  virtual void SleepUntil(std::int64_t deadline) = 0;
+  // Returns once the machine's keyboard buffer holds a key press; called with it empty.
+  virtual void WaitForKey(const KeyWaitInfo& wait) = 0;
+  // A shell came down inside the battlefield; called before the game goes on.
+  virtual void ShellLanded(Impact impact) { static_cast<void>(impact); }
+  // The machine of the run: the host may fill its keyboard and show its screen from now
+  // until MachineStopped; events that come before are the host's to drop.
+  virtual void MachineStarted(const MachineView& machine) { static_cast<void>(machine); }
+  virtual void MachineStopped() {}
+};
+
+}  // namespace moonbarr
