@@ -44,7 +44,7 @@ std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()>
 void Audio::OpenAtFirstTone(std::function<std::int64_t()> now, std::function<void()> wake) {
   now_ = std::move(now);
   wake_ = std::move(wake);
-  QuietenAlsa();
+  QuietenSoundLibrary();
   std::lock_guard lock(mutex_);
   speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
   started_ = true;

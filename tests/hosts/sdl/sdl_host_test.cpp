@@ -148,7 +148,7 @@ void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
 // Whatever comes while the window waits for the game to start (a network game connecting)
 // is dropped or done by the window alone: nothing reaches a machine that is not there yet.
 TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   const auto folder = std::filesystem::temp_directory_path() / "moonbarr-early-events";
   std::filesystem::remove_all(folder);
   for (const bool starts : {false, true}) {
