@@ -3,7 +3,8 @@
 # virtual display (1920 x 1080, 24-bit, openbox): the time from exec to the window's first
 # content (the title), and the processor both take while the title waits for a key, over
 # 10 s. Wine's server and services run before the Windows program starts, as Windows'
-# own would; its figure adds the server's processor time to the program's.
+# own would, and each program starts once unmeasured; the Windows program's processor adds
+# the server's to its own.
 # Usage: bench/windows_measure.sh XMEASURE LINUX_PROGRAM [RUNS]
 #   XMEASURE: an xmeasure program (exec to MapNotify and to first non-black content);
 #   the Windows program is build-windows/src/moonbarr.exe, with the libraries of
@@ -19,16 +20,21 @@ export MOONBARR_WINEPREFIX=$work/prefix XMEASURE=$xmeasure LINUX=$linux RUNS=$ru
 export WINE_RUN=$PWD/cmake/wine-run.sh DEPS=$MOONBARR_WINDOWS_DEPS
 export WINDOWS=$PWD/build-windows/src/moonbarr.exe
 trap '"$WINE_RUN" "$DEPS" --stop 2>/dev/null; rm -rf "$work"' EXIT
+# The prefix is made and saved first, as an installed Wine's is: the first session of a new
+# prefix takes some 12 s to open each window.
 "$WINE_RUN" "$DEPS" --start
+"$WINE_RUN" "$DEPS" --stop
 
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -euo pipefail -c '
+  # Wine draws on the display its services find when they start.
+  "$WINE_RUN" "$DEPS" --start
   openbox --sm-disable >/dev/null 2>&1 &
   sleep 1
   ticks=$(getconf CLK_TCK)
   # The processor time of the processes, in clock ticks.
   cpu() { local total=0 p; for p in "$@"; do
     total=$((total + $(awk "{print \$14 + \$15}" /proc/$p/stat))); done; echo $total; }
-  server=$(for p in $(pgrep -x wineserver); do
+  server=$(for p in $(pgrep -x wineserver64); do
     tr "\0" "\n" </proc/$p/environ | grep -qx "WINEPREFIX=$MOONBARR_WINEPREFIX" && echo $p; done)
   # measure NAME COMMAND...: one start, then 10 s at the title.
   measure() {
@@ -36,30 +42,35 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -euo pipefail -c '
     shift
     local line pid
     line=$("$XMEASURE" start "$@" --seed 1 --mute --scale 2)
+    [[ $name == warmup ]] && { kill "$(awk "{print \$2}" <<<"$line")"; sleep 1; return; }
     pid=$(awk "{print \$2}" <<<"$line")
     sleep 2
     # Under Wine the process started runs moonbarr.exe itself; the server works beside it.
-    local watched=$pid
-    [[ $name == windows ]] && watched="$pid $server"
-    local before after
-    before=$(cpu $watched)
+    local helper=${server:-}
+    [[ $name == windows ]] || helper=
+    local before after helperBefore helperAfter
+    before=$(cpu $pid)
+    helperBefore=$(cpu $helper)
     sleep 10
-    after=$(cpu $watched)
-    echo "$name $(awk "{print \$6, \$8}" <<<"$line") $(( (after - before) * 1000 / ticks ))" >>"$WORK/figures"
+    after=$(cpu $pid)
+    helperAfter=$(cpu $helper)
+    echo "$name $(awk "{print \$6, \$8}" <<<"$line") $(( (after - before) * 1000 / ticks ))" \
+      "$(( (helperAfter - helperBefore) * 1000 / ticks ))" >>"$WORK/figures"
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
     sleep 1
   }
   measure warmup "$LINUX"
+  measure warmup "$WINE_RUN" "$DEPS" "$WINDOWS"
   for run in $(seq "$RUNS"); do
     measure linux "$LINUX"
     measure windows "$WINE_RUN" "$DEPS" "$WINDOWS"
   done
 '
-echo "program   map_ms content_ms cpu_ms_over_10s (each run)"
+echo "program map_ms content_ms cpu_ms_in_10s wineserver_cpu_ms_in_10s (each run)"
 grep -v warmup "$work/figures"
 for name in linux windows; do
-  for column in 2 3 4; do
+  for column in 2 3 4 5; do
     grep "^$name " "$work/figures" | awk -v c=$column '{print $c}' | sort -n |
       awk -v n="$name" -v c=$column '{v[NR]=$1} END {print n, "column", c, "median", v[int((NR+1)/2)]}'
   done
