@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 MOONBARR_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export MOONBARR_WINDOWS_DEPS
-# Wine's server and services, for the build's programs and the tests, until the end.
+# Wine's server and services, for the build's programs and the tests, until the end, in a
+# prefix of the build's own, which no other build's end can stop.
+export MOONBARR_WINEPREFIX=${MOONBARR_WINEPREFIX:-$PWD/build-windows/wine}
 cmake/wine-run.sh "$MOONBARR_WINDOWS_DEPS" --start
 trap 'cmake/wine-run.sh "$MOONBARR_WINDOWS_DEPS" --stop' EXIT
 cmake --preset windows -DMOONBARR_LINUX_PROGRAM="${1:+$(realpath "$1")}" >/dev/null

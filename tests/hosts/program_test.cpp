@@ -9,6 +9,7 @@
 #include "hosts/program_run.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 namespace {
@@ -142,6 +143,25 @@ TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
   std::ofstream(In("crlf.txt"), std::ios::binary) << crlf;
   ASSERT_EQ(Run({"--headless", "--replay", In("crlf.txt"), "--snapshots", In("crlf")}).status, 0);
   EXPECT_EQ(test::FilesIn(dir_ / "played"), test::FilesIn(dir_ / "crlf"));
+}
+
+// A user name with accents, in every path the program is given.
+TEST_F(Program, PathsWithAccentsWork) {
+  const std::string folder = In("Jos\xC3\xA9");
+  ASSERT_EQ(Run({"--headless", "--seed", "5", "--keys", "5 esc space", "--record",
+                 folder + "/s\xC3\xA9rie.txt", "--snapshots",
+                 folder + "/\xC3\xA9"
+                          "crans"})
+                .status,
+            0);
+  ASSERT_EQ(Run({"--headless", "--replay", folder + "/s\xC3\xA9rie.txt", "--screenshot",
+                 folder + "/derni\xC3\xA8re.png"})
+                .status,
+            0);
+  const auto shots = test::FilesIn(PathOf(folder + "/\xC3\xA9"
+                                                   "crans"));
+  ASSERT_FALSE(shots.empty());
+  EXPECT_EQ(test::ReadFile(PathOf(folder + "/derni\xC3\xA8re.png")), shots.back().second);
 }
 
 // What a user can do wrong with files, and what the program says: one line naming the file
