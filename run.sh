@@ -2,7 +2,7 @@
 # Moonbarr's one entry point: installs what is missing, builds, and plays or tests. It works
 # from any folder; paths given to the game are taken from the folder it was called in.
 #   ./run.sh play [moonbarr options]   build the game alone, quietly, and start it
-#   ./run.sh web [PORT]                build the web page and serve it on 127.0.0.1
+#   ./run.sh web [PORT]                build the web page and the relay; serve both on 127.0.0.1
 #   ./run.sh test                      build everything (the web page too), run every test
 #   ./run.sh sanitize                  build and run every test under ASan and UBSan
 #   ./run.sh bench                     build and run the benchmarks
@@ -25,9 +25,23 @@ build() {  # build DIR [cmake options...]
   cmake --build "$root/$1" -j "$jobs"
 }
 
-# The game as a web page, with emscripten, into build-web/page.
-build_web() {
-  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web -j "$jobs")
+# The game as a web page, with emscripten, into build-web/page: with the unit tests as
+# WebAssembly (the "web" build preset), or the page alone ("page").
+build_web() {  # build_web [PRESET]
+  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset "${1:-web}" -j "$jobs")
+}
+
+# Builds one target of the native build, quietly unless it fails.
+build_quietly() {  # build_quietly TARGET
+  configure build
+  local log
+  log=$(mktemp)
+  if ! cmake --build "$root/build" -j "$jobs" --target "$1" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
 }
 
 command=${1:-}
@@ -35,20 +49,15 @@ command=${1:-}
 case "$command" in
   play)
     "$root/scripts/install-deps.sh"
-    configure build
-    log=$(mktemp)
-    if ! cmake --build "$root/build" -j "$jobs" --target moonbarr >"$log" 2>&1; then
-      cat "$log" >&2
-      rm -f "$log"
-      exit 1
-    fi
-    rm -f "$log"
+    build_quietly moonbarr
     exec "$root/build/src/moonbarr" "$@"
     ;;
   web)
     "$root/scripts/install-deps.sh"
-    build_web
-    exec node "$root/scripts/serve-page.js" "$root/build-web/page" "${1:-8600}"
+    build_web page
+    build_quietly moonbarr-relay
+    exec "$root/build/src/relay/moonbarr-relay" --listen "127.0.0.1:${1:-8600}" \
+      --page "$root/build-web/page"
     ;;
   test)
     "$root/scripts/install-deps.sh"

@@ -1,11 +1,14 @@
 // The network game over the loopback address, against the real program as the host: the
-// bytes a ten-game series sends each way, and the time from a key the guest's person types
-// to the guest's screen showing what it did. The guest runs in this process, with the
-// headless host and the network game the program uses.
+// bytes a ten-game series sends each way, the time from a key the guest's person types to
+// the guest's screen showing what it did, and the host's memory under a flood of presses.
+// The guest runs in this process, with the headless host and the network game the program
+// uses.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "flow/run_game.h"
@@ -13,6 +16,7 @@
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "network/network_game.h"
+#include "network/protocol.h"
 #include "support/two_machines.h"
 
 using namespace moonbarr;
@@ -90,6 +94,56 @@ bool PlayAgainstHost(std::uint32_t seed, const std::vector<KeyPress>& hostKeys, 
   return true;
 }
 
+// A line of /proc/PID/status in kB: the resident memory (VmRSS) or its peak (VmHWM).
+double MemoryMb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1) / 1024;
+  }
+  return 0;
+}
+
+// A million presses from the guest while the host's window waits for its own person's key,
+// the title screen's: the host's memory before and after. The window runs on SDL's dummy
+// video and audio drivers, so that no display is needed.
+bool FloodTheHostsOwnWait() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto errors = std::filesystem::temp_directory_path() / "moonbarr-network-flood.txt";
+  test::Program host({"--host", "127.0.0.1:0", "--mute"}, errors.string(), false);
+  const auto where = host.PortAndCode();
+  if (!where) return false;
+  std::string error;
+  auto socket = Connect(
+      {"127.0.0.1", where->first}, [] { return false; }, error);
+  if (!socket) return false;
+  Connection guest(std::move(*socket));
+  guest.Send(Greeting());
+  guest.Send("code " + where->second);
+  std::string line;
+  for (int i = 0; i < 4; ++i) {
+    if (guest.ReadLine(line, 60'000) != Connection::Read::kLine) return false;
+  }
+  // The host's game starts and waits at the title screen.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double before = MemoryMb(host.pid(), "VmRSS");
+  constexpr int kPresses = 1'000'000;
+  const std::int64_t start = RealNs();
+  for (int i = 0; i < kPresses; ++i) {
+    if (!guest.Send("press left")) return false;
+  }
+  const double sentMs = static_cast<double>(RealNs() - start) / 1e6;
+  // The sends end when all but what the sockets' buffers hold (a few hundred kB) has been
+  // read; the host reads that within a second.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::printf(
+      "a million presses at the host's own key wait, sent in %.0f ms: the host's "
+      "memory %.1f MB before, %.1f MB after, at most %.1f MB\n",
+      sentMs, before, MemoryMb(host.pid(), "VmRSS"), MemoryMb(host.pid(), "VmHWM"));
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -136,5 +190,5 @@ int main() {
   };
   std::printf("key to screen on the guest, %zu keys: median %.0f us, 90 %% %.0f us, max %.0f us\n",
               samples.size(), at(0.5), at(0.9), at(1.0));
-  return 0;
+  return FloodTheHostsOwnWait() ? 0 : 1;
 }

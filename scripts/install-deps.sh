@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev
+  # the relay's HTTP and WebSocket: Boost.Beast and Asio; its tests: systemd's checks of its
+  # service, and nginx in front of it with a certificate of openssl's
+  libboost-dev systemd nginx openssl
   libgtest-dev libbenchmark-dev
   # the check of the manual page's formatting
   groff-base

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     if (std::string path = SettingsFile::DefaultPath(); !path.empty()) {
       settingsFile = SettingsFile(std::move(path), warnings);
     }
-    for (const std::string& warning : warnings) std::cerr << "moonbarr: " << warning << "\n";
+    if (!warnings.empty()) std::cerr << "moonbarr: " << SettingsMessage(warnings) << "\n";
   }
   PlanError refused;
   auto plan = PlanRun(*line, settingsFile.settings(), LocalClock(), refused);

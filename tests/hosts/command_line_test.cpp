@@ -40,9 +40,15 @@ TEST(CommandLine, OptionsAndTheirValues) {
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->seed, 4294967295U);
   EXPECT_EQ(line->clock, (CivilTime{2001, 12, 31, 23, 59, 58}));
-  EXPECT_TRUE(line->mute && line->fullscreen && line->integerScale && line->headless);
+  EXPECT_TRUE(line->headless);
   EXPECT_EQ(line->scale, 3);
-  EXPECT_EQ(line->volume, 0);
+  // The settings' options, for this run over the kept settings.
+  Settings given;
+  given.sound = false;
+  given.fullscreen = true;
+  given.integerScale = true;
+  given.volume = 0;
+  EXPECT_EQ(line->settings.Over(Settings{}), given);
   EXPECT_EQ(line->record, "r.txt");
   EXPECT_EQ(line->keys, "5 esc");
   EXPECT_EQ(line->snapshots, "dir");
@@ -110,6 +116,11 @@ TEST(CommandLine, ANetworkGameIsHostedAtAnEndpointAndJoinedWithACode) {
       {{"--join", "10.0.0.2:8700", "--code", "K7Q2XM"}, {}, Endpoint{"10.0.0.2", 8700}, ""},
       {{"--join", "::1", "--code", "K7Q2XM"}, {}, Endpoint{"::1", kDefaultPort}, ""},
       {{"--join", "[::1]:8700", "--code", "K7Q2XM"}, {}, Endpoint{"::1", 8700}, ""},
+      // Four digits may be the last group of an IPv6 address.
+      {{"--join", "fe80::1:8700", "--code", "k7Q2xm"},
+       {},
+       Endpoint{"fe80::1:8700", kDefaultPort},
+       ""},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -168,7 +179,18 @@ TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
       {{"--join", "", "--code", "K7Q2XM"}, "--join ''"},
       {{"--join", "a/b", "--code", "K7Q2XM"}, "--join 'a/b'"},
       {{"--join", "h", "--code", "K7Q2X"}, "--code 'K7Q2X': give the 6 characters the host shows"},
-      {{"--join", "h", "--code", "K7Q2X1"}, "--code 'K7Q2X1'"},
+      // The character that cannot be in a code is named, wherever it stands.
+      {{"--join", "h", "--code", "WRONG1"},
+       "--code 'WRONG1': 'O' cannot be in a code: the host shows letters and digits but I, O, 0 "
+       "and 1"},
+      {{"--join", "h", "--code", "K7Q2X1"}, "--code 'K7Q2X1': '1' cannot"},
+      {{"--join", "h", "--code", "K7Q2X\xC3\xA9"}, ": '\xC3\xA9' cannot be in a code"},
+      {{"--join", "h", "--code", "K7-2XM"}, ": '-' cannot be in a code"},
+      {{"--join", "h", "--code", "K7Q2XM\x1B"}, ": '\\x1B' cannot be in a code"},
+      // An IPv6 address with a port is written in brackets.
+      {{"--join", "::1:40308", "--code", "K7Q2XM"},
+       "--join '::1:40308': write an IPv6 address in brackets, as [::1]:40308"},
+      {{"--join", "fe80::1%eth0:21994", "--code", "K7Q2XM"}, "as [fe80::1%eth0]:21994"},
       {{"--join", "h"}, "--join needs the code the host shows: give --code too"},
       {{"--code", "K7Q2XM"}, "--code is the code to join with: give --join too"},
       {{"--host", "--join", "h", "--code", "K7Q2XM"}, "either hosts a network game or joins one"},
@@ -211,6 +233,9 @@ TEST(CommandLine, TheUsageFitsEightyColumnsAndNamesEveryOption) {
     EXPECT_NE(usage.find(named), std::string::npos) << option.name;
   }
   EXPECT_NE(usage.find("S1..S9"), std::string::npos);
+  EXPECT_NE(usage.find("lower case is\n                     taken as upper case"),
+            std::string::npos)
+      << usage;
 }
 
 }  // namespace

@@ -40,11 +40,20 @@ MenuCommand Press(PauseMenu& menu, const std::vector<MenuKey>& keys) {
   return last;
 }
 
+// Moves down to the item, so that a new item in the menu changes no case.
+void Select(PauseMenu& menu, const std::string& item) {
+  for (int press = 0; press < 40 && !Shows(menu.Panel(), "\x10 " + item); ++press) {
+    menu.Press(MenuKey::kDown);
+  }
+  ASSERT_TRUE(Shows(menu.Panel(), "\x10 " + item)) << item;
+}
+
 TEST(PauseMenu, ItemsChangeTheirSettingsWithinTheirRange) {
   using enum MenuKey;
   struct Case {
     const char* what;
     Settings before;
+    std::string item;  // chosen first
     std::vector<MenuKey> keys;
     MenuCommand command;
     Settings after;  // only the fields a case names differ from before
@@ -58,95 +67,134 @@ TEST(PauseMenu, ItemsChangeTheirSettingsWithinTheirRange) {
   const Case cases[] = {
       {"the computer on the left",
        plain,
-       {kDown, kRight},
+       "Opponent",
+       {kRight},
        {Kind::kChanged, Setting::kComputer},
        with([](Settings& s) { s.computer = "left"; })},
       {"the opponents stop at both",
        with([](Settings& s) { s.computer = "both"; }),
-       {kDown, kRight},
+       "Opponent",
+       {kRight},
        {},
        with([](Settings& s) { s.computer = "both"; })},
       {"Enter goes round to two players",
        with([](Settings& s) { s.computer = "both"; }),
-       {kDown, kChoose},
+       "Opponent",
+       {kChoose},
        {Kind::kChanged, Setting::kComputer},
        plain},
       {"the level stops at 1",
        with([](Settings& s) { s.level = 1; }),
-       {kDown, kDown, kLeft},
+       "Computer's level",
+       {kLeft},
        {},
        with([](Settings& s) { s.level = 1; })},
       {"Enter goes round from level 3 to 1",
        with([](Settings& s) { s.level = 3; }),
-       {kDown, kDown, kChoose},
+       "Computer's level",
+       {kChoose},
        {Kind::kChanged, Setting::kLevel},
        with([](Settings& s) { s.level = 1; })},
       {"sound off",
        plain,
-       {kDown, kDown, kDown, kChoose},
+       "Sound",
+       {kChoose},
        {Kind::kChanged, Setting::kSound},
        with([](Settings& s) { s.sound = false; })},
       {"volume a step down",
        plain,
-       {kDown, kDown, kDown, kDown, kLeft},
+       "Volume",
+       {kLeft},
        {Kind::kChanged, Setting::kVolume},
        with([](Settings& s) { s.volume = 90; })},
       {"volume between steps goes to the next one up",
        with([](Settings& s) { s.volume = 45; }),
-       {kUp, kUp, kUp, kUp, kUp, kUp, kUp, kRight},
+       "Volume",
+       {kRight},
        {Kind::kChanged, Setting::kVolume},
        with([](Settings& s) { s.volume = 50; })},
       {"...and down",
        with([](Settings& s) { s.volume = 45; }),
-       {kDown, kDown, kDown, kDown, kLeft},
+       "Volume",
+       {kLeft},
        {Kind::kChanged, Setting::kVolume},
        with([](Settings& s) { s.volume = 40; })},
       {"volume stops at 0",
        with([](Settings& s) { s.volume = 0; }),
-       {kDown, kDown, kDown, kDown, kLeft},
+       "Volume",
+       {kLeft},
        {},
        with([](Settings& s) { s.volume = 0; })},
       {"Enter goes round from full volume to none",
        plain,
-       {kDown, kDown, kDown, kDown, kChoose},
+       "Volume",
+       {kChoose},
        {Kind::kChanged, Setting::kVolume},
        with([](Settings& s) { s.volume = 0; })},
       {"fullscreen",
        plain,
-       {kDown, kDown, kDown, kDown, kDown, kRight},
+       "Fullscreen",
+       {kRight},
        {Kind::kChanged, Setting::kFullscreen},
        with([](Settings& s) { s.fullscreen = true; })},
+      {"a switch turns over either way",
+       with([](Settings& s) { s.fullscreen = true; }),
+       "Fullscreen",
+       {kRight},
+       {Kind::kChanged, Setting::kFullscreen},
+       plain},
       {"whole-number scaling",
        plain,
-       {kUp, kUp, kUp, kUp, kUp, kChoose},
+       "Whole-number scaling",
+       {kChoose},
        {Kind::kChanged, Setting::kIntegerScale},
        with([](Settings& s) { s.integerScale = true; })},
       {"rumble off",
        plain,
-       {kUp, kUp, kUp, kUp, kLeft},
+       "Gamepad rumble",
+       {kLeft},
        {Kind::kChanged, Setting::kRumble},
        with([](Settings& s) { s.rumble = false; })},
-      {"screenshot", plain, {kUp, kUp, kChoose}, {Kind::kScreenshot}, plain},
-      {"Resume closes", plain, {kChoose}, {Kind::kClose}, plain},
-      {"Esc closes", plain, {kDown, kBack}, {Kind::kClose}, plain},
-      {"the controls page and back", plain, {kUp, kUp, kUp, kChoose, kBack}, {}, plain},
-      {"Quit asks first; No goes back", plain, {kUp, kChoose, kChoose}, {}, plain},
-      {"Quit asks first; Yes quits", plain, {kUp, kChoose, kDown, kChoose}, {Kind::kQuit}, plain},
-      {"Esc at the question goes back", plain, {kUp, kChoose, kDown, kBack, kDown}, {}, plain},
+      {"screenshot", plain, "Screenshot", {kChoose}, {Kind::kScreenshot}, plain},
+      {"Resume closes", plain, "Resume", {kChoose}, {Kind::kClose}, plain},
+      {"Esc closes", plain, "Opponent", {kBack}, {Kind::kClose}, plain},
+      {"the controls page and back", plain, "Controls", {kChoose, kBack}, {}, plain},
+      {"Quit asks first; No goes back", plain, "Quit", {kChoose, kChoose}, {}, plain},
+      {"Quit asks first; Yes quits",
+       plain,
+       "Quit",
+       {kChoose, kDown, kChoose},
+       {Kind::kQuit},
+       plain},
+      {"Esc at the question goes back", plain, "Quit", {kChoose, kDown, kBack, kDown}, {}, plain},
+      {"up from the first item goes round to Quit",
+       plain,
+       "Resume",
+       {kUp, kChoose, kDown, kChoose},
+       {Kind::kQuit},
+       plain},
   };
   for (const Case& c : cases) {
     PauseMenu menu(c.before, "");
+    Select(menu, c.item);
     EXPECT_EQ(Press(menu, c.keys), c.command) << c.what;
     EXPECT_EQ(menu.settings(), c.after) << c.what;
   }
 }
 
 TEST(PauseMenu, AnOpponentFixedForTheRunStaysAndSaysWhy) {
+  // The computer's guns and its level alike: a level chosen would bring the computer in.
   PauseMenu menu(Settings{}, "Not in a network game.");
-  EXPECT_EQ(Press(menu, {MenuKey::kDown, MenuKey::kRight}), MenuCommand{});
-  EXPECT_EQ(menu.Press(MenuKey::kChoose), MenuCommand{});
+  for (const char* item : {"Opponent", "Computer's level"}) {
+    Select(menu, item);
+    EXPECT_EQ(menu.Press(MenuKey::kRight), MenuCommand{}) << item;
+    EXPECT_EQ(menu.Press(MenuKey::kChoose), MenuCommand{}) << item;
+    EXPECT_TRUE(Shows(menu.Panel(), "Not in a network game.")) << item;
+  }
   EXPECT_EQ(menu.settings(), Settings{});
-  EXPECT_TRUE(Shows(menu.Panel(), "Not in a network game."));
+  // The other settings still change.
+  Select(menu, "Sound");
+  EXPECT_EQ(menu.Press(MenuKey::kChoose), (MenuCommand{Kind::kChanged, Setting::kSound}));
 }
 
 TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
@@ -162,6 +210,21 @@ TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
   EXPECT_EQ(Row(panel, panel.rows - 1).front(), '\xC8');
   EXPECT_EQ(Row(panel, 1).back(), '\xBA');
   EXPECT_TRUE(Shows(panel, "\x10 Resume"));
+  // Resume, the settings' items by group (the opponent first), then the menu's own.
+  int last = 0;
+  for (const char* item :
+       {"Resume", "Opponent", "Computer's level", "Sound", "Volume", "Fullscreen",
+        "Whole-number scaling", "Gamepad rumble", "Controls", "Screenshot", "Quit"}) {
+    int row = 1;
+    while (row < panel.rows && Row(panel, row).find(item) != 4) ++row;
+    EXPECT_GT(row, last) << item;
+    last = row;
+  }
+  for (const SettingEntry& entry : SettingEntries()) {
+    if (!entry.menu.name.empty()) {
+      EXPECT_TRUE(Shows(panel, std::string(entry.menu.name))) << entry.menu.name;
+    }
+  }
   EXPECT_TRUE(Shows(panel, "the computer, right gun"));
   EXPECT_TRUE(Shows(panel, "\xDB\xDB\xDB\xDB\xB0\xB0\xB0\xB0\xB0\xB0 40"));
   menu.Press(MenuKey::kDown);
@@ -172,13 +235,15 @@ TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
   menu.Press(MenuKey::kDown);  // the next key takes the note away
   EXPECT_FALSE(Shows(menu.Panel(), "saved the screen"));
 
-  Press(menu,
-        {MenuKey::kUp, MenuKey::kUp, MenuKey::kUp, MenuKey::kUp, MenuKey::kUp, MenuKey::kChoose});
+  Select(menu, "Controls");
+  menu.Press(MenuKey::kChoose);
   panel = menu.Panel();
   for (const char* control : {"F12", "Start", "Back", "any button", "shoulders"}) {
     EXPECT_TRUE(Shows(panel, control)) << control;
   }
-  Press(menu, {MenuKey::kBack, MenuKey::kDown, MenuKey::kDown, MenuKey::kChoose});
+  menu.Press(MenuKey::kBack);
+  Select(menu, "Quit");
+  menu.Press(MenuKey::kChoose);
   EXPECT_TRUE(Shows(menu.Panel(), "Quit Moonbarr?"));
 }
 

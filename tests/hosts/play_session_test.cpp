@@ -210,6 +210,7 @@ TEST_F(SessionTest, ThePersonsKeysCountOnlyWhereThePersonAnswers) {
       EXPECT_TRUE(std::find(taken.begin(), taken.end(), c.typed) == taken.end()) << c.what;
     }
     EXPECT_EQ(partner.pressed == std::vector<KeyPress>{c.typed}, c.goesOver) << c.what;
+    session_.reset();  // before its partner goes
   }
 }
 

@@ -226,23 +226,25 @@ const Args kAgainstTheComputer = {"--headless", "--computer", "right", "--keys",
 TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
   const std::string file = (dir_ / "config" / test::kSettingsPlace.file).string();
   fs::create_directories(fs::path(file).parent_path());
-  const std::string text = "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
-  std::ofstream(file, std::ios::binary) << text;
+  std::ofstream(file, std::ios::binary)
+      << "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
   test::Launch launch;
   launch.environment = {{test::kSettingsPlace.variable, In("config")},
                         {"SDL_VIDEODRIVER", "offscreen"},
                         {"SDL_AUDIODRIVER", "dummy"}};
-  // The window: one warning a line it cannot use, naming the file and the line; the command
-  // line's sound and size are this run's alone, and the file stays as it was.
-  const Result window =
-      Run({"--mute", "--scale", "1", "--seed", "4", "--keys", "5 esc space"}, launch);
-  EXPECT_EQ(window.status, 0);
-  EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 2) << window.errors;
-  EXPECT_NE(window.errors.find("moonbarr: " + file + ":1: volume"), std::string::npos)
-      << window.errors;
-  EXPECT_NE(window.errors.find("using 100"), std::string::npos) << window.errors;
-  EXPECT_NE(window.errors.find(file + ":4: unknown setting"), std::string::npos) << window.errors;
-  EXPECT_EQ(test::ReadFile(file), text);
+  // The window: one line naming the file, its first line it cannot use and how many more;
+  // those lines are commented out with the reason, so that the next start says nothing. The
+  // command line's sound and size are this run's alone and are not written.
+  const Args window = {"--mute", "--scale", "1", "--seed", "4", "--keys", "5 esc space"};
+  const Result first = Run(window, launch);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.errors, "moonbarr: " + file +
+                              ":1: volume 'loud': give a whole number from 0 to 100; using 100 "
+                              "... and 1 more\n");
+  EXPECT_EQ(test::ReadFile(file),
+            "# volume = loud  (not used: give a whole number from 0 to 100)\n"
+            "window-size = 800x600\n\n# colour = green  (not used: an unknown setting)\n");
+  EXPECT_EQ(Run(window, launch).errors, "");
 
   const Result headless = Run({"--headless", "--seed", "4", "--keys", "5 esc space"}, launch);
   EXPECT_EQ(headless.status, 0);

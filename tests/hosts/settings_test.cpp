@@ -48,7 +48,16 @@ TEST(Settings, EachLineGivesItsSettingOrOneWarningAndTheDefault) {
       {"volume = loud", same, "volume 'loud': give a whole number from 0 to 100; using 100"},
       {"level = 0", same, "level '0': give a whole number from 1 to 3; using 2"},
       {"speed = 5.0", same, "speed '5.0': give a whole number from 1 to 9; using 5"},
-      {"fullscreen = yes", same, "fullscreen 'yes': give on or off; using off"},
+      // A switch takes the words of other programs' files too, in any case.
+      {"fullscreen = yes", [](Settings& s) { s.fullscreen = true; }, ""},
+      {"integer-scale = TRUE", [](Settings& s) { s.integerScale = true; }, ""},
+      {"fullscreen = 1", [](Settings& s) { s.fullscreen = true; }, ""},
+      {"sound = No", [](Settings& s) { s.sound = false; }, ""},
+      {"sound = false", [](Settings& s) { s.sound = false; }, ""},
+      {"rumble = 0", [](Settings& s) { s.rumble = false; }, ""},
+      {"rumble = Off", [](Settings& s) { s.rumble = false; }, ""},
+      {"fullscreen = maybe", same, "fullscreen 'maybe': give on or off; using off"},
+      {"sound = 2", same, "sound '2': give on or off; using on"},
       {"rumble =", same, "rumble '': give on or off; using on"},
       {"computer = middle", same, "computer 'middle': give none, left, right or both; using none"},
       {"window-size = 100x100", same,
@@ -138,7 +147,7 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
   }
   EXPECT_TRUE(warnings.empty());
   {
-    std::ofstream(path, std::ios::app | std::ios::binary) << "colour = blue\n";
+    std::ofstream(path, std::ios::app) << "colour = blue\n";
     SettingsFile file(path.string(), warnings);
     EXPECT_TRUE(file.settings().fullscreen);
     EXPECT_EQ(file.settings().volume, 100);
@@ -149,7 +158,8 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
     EXPECT_EQ(file.Remember(Setting::kRumble, now), "");
     const std::string text = test::ReadFile(path);
     EXPECT_NE(text.find("\nrumble = off\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\ncolour = blue\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n# colour = blue  (not used: an unknown setting)\n"), std::string::npos)
+        << text;
   }
   {
     // A folder in the file's place cannot be read either.
@@ -159,6 +169,51 @@ TEST_F(SettingsFileTest, KeepsWhatThePlayerChangesAndNeverRewritesAFileItCouldNo
     EXPECT_NE(warnings[0].find("Is a directory"), std::string::npos) << warnings[0];
     EXPECT_EQ(file.Remember(Setting::kVolume, Settings{}), "");
   }
+}
+
+TEST(Settings, ALineThatCannotBeUsedIsCommentedOutWithItsReason) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"volume = loud\nsound = off\r\n",
+       "# volume = loud  (not used: give a whole number from 0 to 100)\nsound = off\n"},
+      {"  colour = blue\n# mine\n", "# colour = blue  (not used: an unknown setting)\n# mine\n"},
+      {"volume 50", "# volume 50  (not used: not KEY = VALUE)\n"},
+      // Every line usable: the text as it was, to the byte.
+      {"# mine\r\nvolume = 40", "# mine\r\nvolume = 40"},
+  };
+  for (const auto& [text, commented] : cases) {
+    EXPECT_EQ(CommentBadLines(text), commented) << text;
+    std::vector<std::string> warnings;
+    ReadSettings(commented, "f", warnings);
+    EXPECT_TRUE(warnings.empty()) << commented;
+  }
+  // The setting written later takes the place of its bad line.
+  Settings settings;
+  settings.volume = 30;
+  EXPECT_EQ(
+      WithSetting(CommentBadLines("volume = loud\nsound = off\n"), Setting::kVolume, settings),
+      "volume = 30\nsound = off\n");
+}
+
+TEST(Settings, TheWarningsOfAFileAreOneLineNamingTheFirst) {
+  EXPECT_EQ(SettingsMessage({}), "");
+  EXPECT_EQ(SettingsMessage({"f:2: unknown setting 'a'; ignored"}),
+            "f:2: unknown setting 'a'; ignored");
+  EXPECT_EQ(SettingsMessage({"f:2: unknown setting 'a'; ignored", "f:3: x", "f:9: y"}),
+            "f:2: unknown setting 'a'; ignored ... and 2 more");
+}
+
+TEST_F(SettingsFileTest, ALineThatCannotBeUsedIsSaidOnce) {
+  const std::string path = In("settings.conf");
+  std::ofstream(path, std::ios::binary) << "volume = loud\nlevel = 3\ncolour = green\n";
+  std::vector<std::string> warnings;
+  EXPECT_EQ(SettingsFile(path, warnings).settings().level, 3);
+  EXPECT_EQ(warnings.size(), 2U);
+  EXPECT_EQ(test::ReadFile(path),
+            "# volume = loud  (not used: give a whole number from 0 to 100)\nlevel = 3\n"
+            "# colour = green  (not used: an unknown setting)\n");
+  warnings.clear();
+  EXPECT_EQ(SettingsFile(path, warnings).settings().level, 3);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace moonbarr::test {
 
 void FolderTest::SetUp() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  // A name of its own, so that two test runs at once (two builds of a tree) never share it.
   dir_ = std::filesystem::temp_directory_path() /
-         ("moonbarr-" + std::string(test->test_suite_name()) + "-" + test->name());
+         ("moonbarr-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+          std::to_string(std::random_device()()));
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
 }

@@ -44,7 +44,7 @@ std::string ScriptOf(const std::vector<KeyPress>& keys) {
   return script;
 }
 
-Program::Program(const std::vector<std::string>& args, std::string errorsPath)
+Program::Program(const std::vector<std::string>& args, std::string errorsPath, bool headless)
     : errorsPath_(std::move(errorsPath)) {
   int out[2] = {-1, -1};
   if (pipe(out) != 0) return;
@@ -55,7 +55,8 @@ Program::Program(const std::vector<std::string>& args, std::string errorsPath)
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  std::vector<std::string> all = {MOONBARR_BINARY, "--headless"};
+  std::vector<std::string> all = {MOONBARR_BINARY};
+  if (headless) all.push_back("--headless");
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());

@@ -27,11 +27,11 @@ SplitSeries SplitAtOneKeyboard(std::uint32_t seed, const std::string& script);
 // A key script that types the keys.
 std::string ScriptOf(const std::vector<KeyPress>& keys);
 
-// The real program, headless, with its standard output on a pipe and its standard error in
-// a file. It is killed if it still runs when the object goes.
+// The real program, headless unless told otherwise, with its standard output on a pipe and
+// its standard error in a file. It is killed if it still runs when the object goes.
 class Program {
  public:
-  Program(const std::vector<std::string>& args, std::string errorsPath);
+  Program(const std::vector<std::string>& args, std::string errorsPath, bool headless = true);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -42,6 +42,7 @@ class Program {
   std::optional<int> Wait(int seconds);
   std::string Errors() const;
   void Signal(int signal) const;
+  pid_t pid() const { return pid_; }
 
  private:
   std::string errorsPath_;

@@ -1,10 +1,12 @@
 #include "hosting/command_line.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "protocol/lines.h"
 
 namespace moonbarr {
 
@@ -44,14 +46,6 @@ std::string Keys(CommandLine& line, const std::string& value) {
   return "";
 }
 
-std::string ComputerSides(CommandLine& line, const std::string& value) {
-  if (value != "none" && value != "left" && value != "right" && value != "both") {
-    return "give none, left, right or both";
-  }
-  line.computer = value;
-  return "";
-}
-
 std::string HostAt(CommandLine& line, const std::string& value) {
   std::string why;
   line.host = ParseEndpoint(value, true, why);
@@ -64,15 +58,23 @@ std::string JoinAt(CommandLine& line, const std::string& value) {
   return why;
 }
 
-// The code is read in either case.
+// The code is read in either case. A character that cannot be in a code is named: most
+// likely an O or an I typed for a 0 or a 1, which codes leave out as they look alike.
 std::string Code(CommandLine& line, const std::string& value) {
-  const std::string why = "give the " + std::to_string(kCodeLength) + " characters the host shows";
-  if (value.size() != kCodeLength) return why;
   std::string code;
-  for (const char c : value) {
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (kCodeAlphabet.find(upper) == std::string_view::npos) return why;
-    code += upper;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t start = at;
+    const auto ch = NextCharacter(value, at);
+    const char32_t upper = ch && *ch >= 'a' && *ch <= 'z' ? *ch - 'a' + 'A' : ch.value_or(0);
+    if (upper == 0 || upper > 0x7F ||
+        kCodeAlphabet.find(static_cast<char>(upper)) == std::string_view::npos) {
+      return Quoted(value.substr(start, at - start)) +
+             " cannot be in a code: the host shows letters and digits but I, O, 0 and 1";
+    }
+    code += static_cast<char>(upper);
+  }
+  if (code.size() != kCodeLength) {
+    return "give the " + std::to_string(kCodeLength) + " characters the host shows";
   }
   line.code = code;
   return "";
@@ -101,15 +103,8 @@ constexpr Option kOptions[] = {
     {"--seed", "N", "seed the random numbers with N (0..4294967295)",
      Whole<&CommandLine::seed, std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()>},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "set the date and time the game shows", Clock},
-    {"--mute", "", "play without sound", Switch<&CommandLine::mute>},
-    {"--volume", "N", "the sound's volume, 0 (silent) to 100 (the default)",
-     Whole<&CommandLine::volume, 0, 100>},
-    {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter toggles it)",
-     Switch<&CommandLine::fullscreen>},
     {"--scale", "N", "open the window at N times 640 x 480 (1..16)",
      Whole<&CommandLine::scale, 1, 16>},
-    {"--integer-scale", "", "show the picture only at whole multiples of 640 x 480",
-     Switch<&CommandLine::integerScale>},
     {"--record", "FILE", "record the series into a replay file", Name<&CommandLine::record>},
     {"--replay", "FILE", "play a recorded series again", Name<&CommandLine::replay>},
     {"--headless", "", "run without window or sound, on a virtual clock",
@@ -122,24 +117,53 @@ constexpr Option kOptions[] = {
     {"--snapshots", "DIR", "save the screen as DIR/0001.png... at each key wait",
      Name<&CommandLine::snapshots>},
     {"--screenshot", "FILE", "save the last screen as a PNG file", Name<&CommandLine::screenshot>},
-    {"--computer", "SIDE",
-     "the computer plays the left or the right gun, or both; none: two people play (the "
-     "default unless the settings say otherwise)",
-     ComputerSides},
-    {"--level", "N", "the computer's skill: 1 a beginner, 2 (the default), 3 the best",
-     Whole<&CommandLine::level, 1, 3>},
     {"--host", "[ADDRESS:][PORT]",
      "play a friend over the network: wait for one on PORT (by default 21994; 0 takes any "
      "free port), on every address unless ADDRESS is given; shows the code to join with",
      HostAt, LooksLikeEndpoint},
     {"--join", "HOST[:PORT]", "join the network game of a friend who runs --host", JoinAt},
-    {"--code", "CODE", "the code the host shows, to --join its game", Code},
+    {"--code", "CODE",
+     "the code the host shows, to --join its game (lower case is taken as upper case)", Code},
 };
 
+// The command line's own options with the settings' options among them, each after the
+// option its entry names (at the end when it names none that is there).
+std::vector<Option> AllOptions() {
+  std::vector<Option> options;
+  std::vector<const SettingEntry*> placed;
+  const std::function<void(std::string_view)> settingsAfter = [&](std::string_view name) {
+    for (const SettingEntry& entry : SettingEntries()) {
+      if (entry.option.name.empty() || entry.option.after != name) continue;
+      options.push_back({.name = entry.option.name,
+                         .value = entry.option.value,
+                         .help = entry.option.help,
+                         .setting = &entry});
+      placed.push_back(&entry);
+      settingsAfter(entry.option.name);
+    }
+  };
+  for (const Option& option : kOptions) {
+    options.push_back(option);
+    settingsAfter(option.name);
+  }
+  for (const SettingEntry& entry : SettingEntries()) {
+    if (entry.option.name.empty() ||
+        std::find(placed.begin(), placed.end(), &entry) != placed.end()) {
+      continue;
+    }
+    options.push_back({.name = entry.option.name,
+                       .value = entry.option.value,
+                       .help = entry.option.help,
+                       .setting = &entry});
+  }
+  return options;
+}
+
 const Option* Find(std::string_view name) {
-  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+  const auto options = Options();
+  const auto found = std::find_if(options.begin(), options.end(),
                                   [&](const Option& option) { return option.name == name; });
-  return found == std::end(kOptions) ? nullptr : found;
+  return found == options.end() ? nullptr : &*found;
 }
 
 // The words of text in lines of at most width columns, each line indented by indent
@@ -173,7 +197,13 @@ std::string Wrap(std::string_view text, std::size_t width, std::size_t indent) {
 }  // namespace
 
 std::span<const Option> Options() {
-  return kOptions;
+  static const std::vector<Option> options = AllOptions();
+  return options;
+}
+
+std::string Option::Store(CommandLine& line, const std::string& value) const {
+  if (!setting) return store(line, value);
+  return line.settings.Give(setting->setting, this->value.empty() ? setting->option.sets : value);
 }
 
 std::string TailError(std::string_view tail) {
@@ -226,7 +256,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       }
       value = args[++i];
     }
-    if (const std::string why = option->store(line, value.value_or("")); !why.empty()) {
+    if (const std::string why = option->Store(line, value.value_or("")); !why.empty()) {
       error = arg + " " + Quoted(value.value_or("")) + ": " + why;
       return std::nullopt;
     }
@@ -279,6 +309,13 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text, bool forHost, std::
   } else if (forHost) {
     why = "write an IPv6 address in brackets, as [::1]:PORT";
     return std::nullopt;
+  } else if (const std::string_view last = text.substr(colon + 1);
+             last.size() > 4 && IsAddress(text.substr(0, colon)) &&
+             std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // No group of an IPv6 address has five digits: a port after an address in no brackets.
+    why = "write an IPv6 address in brackets, as [" + std::string(text.substr(0, colon)) +
+          "]:" + std::string(last);
+    return std::nullopt;
   } else {
     address = text;  // an IPv6 address without a port
   }
@@ -305,13 +342,13 @@ std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level
 }
 
 std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix) {
-  if (!line.level || ComputerLevelsOf(line)) return "";
+  if (!line.settings.Gives(Setting::kLevel) || ComputerLevelsOf(line)) return "";
   return std::string(prefix) + "level sets the computer's skill: give " + std::string(prefix) +
          "computer too";
 }
 
 std::optional<ComputerLevels> ComputerLevelsOf(const CommandLine& line) {
-  return ComputerLevelsFor(line.computer, line.level.value_or(kDefaultLevel));
+  return ComputerLevelsFor(line.settings.values.computer, line.settings.values.level);
 }
 
 std::string UsageText() {
@@ -321,7 +358,7 @@ std::string UsageText() {
   tagline[0] = static_cast<char>(tagline[0] - 'a' + 'A');
   std::string usage = "Usage: moonbarr " + std::string(kSynopsis) + "\n" +
                       Wrap(tagline + ". " + std::string(kTailHelp), kWidth, 0) + "\nOptions:\n";
-  for (const Option& option : kOptions) {
+  for (const Option& option : Options()) {
     std::string named = "  " + std::string(option.name);
     if (!option.value.empty()) named += " " + std::string(option.value);
     named += named.size() < kHelpColumn - 1 ? std::string(kHelpColumn - named.size(), ' ')

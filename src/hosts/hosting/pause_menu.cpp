@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace moonbarr {
 
@@ -25,37 +26,36 @@ constexpr char kShade = '\xB0';    // a light shade
 constexpr std::string_view kUpDown = "\x18\x19";
 constexpr std::string_view kLeftRight = "\x1B\x1A";
 
-enum Item {
-  kResume,
-  kOpponent,
-  kLevel,
-  kSound,
-  kVolume,
-  kFullscreen,
-  kIntegerScale,
-  kRumble,
-  kControls,
-  kScreenshot,
-  kQuit,
-  kItems,
+// A row of the menu's main page: one of the menu's own, or a setting's item.
+struct Row {
+  enum class Kind { kResume, kSetting, kControls, kScreenshot, kQuit };
+  Kind kind;
+  std::string_view name;
+  const SettingEntry* setting = nullptr;
 };
 
-constexpr std::string_view kNames[kItems] = {
-    "Resume",
-    "Opponent",
-    "Computer's level",
-    "Sound",
-    "Volume",
-    "Fullscreen",
-    "Whole-number scaling",
-    "Gamepad rumble",
-    "Controls",
-    "Screenshot",
-    "Quit",
-};
+// Resume, the settings' items by their groups, then the controls, a screenshot and Quit.
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> built;
+    for (const SettingEntry& entry : SettingEntries()) {
+      if (!entry.menu.name.empty()) built.push_back({Row::Kind::kSetting, entry.menu.name, &entry});
+    }
+    std::stable_sort(built.begin(), built.end(), [](const Row& a, const Row& b) {
+      return a.setting->menu.group < b.setting->menu.group;
+    });
+    built.insert(built.begin(), {Row::Kind::kResume, "Resume"});
+    built.push_back({Row::Kind::kControls, "Controls"});
+    built.push_back({Row::Kind::kScreenshot, "Screenshot"});
+    built.push_back({Row::Kind::kQuit, "Quit"});
+    return built;
+  }();
+  return rows;
+}
 
-constexpr std::string_view kOpponents[] = {"none", "left", "right", "both"};
-constexpr int kVolumeStep = 10;
+int RowCount() {
+  return static_cast<int>(Rows().size());
+}
 
 // What each control does, on the keyboard and on a gamepad.
 constexpr std::string_view kControlRows[][3] = {
@@ -106,28 +106,21 @@ class Cells {
   TextPanel panel_;
 };
 
-std::string OnOff(bool on) {
-  return on ? "on" : "off";
-}
-
-std::string OpponentText(const std::string& computer) {
-  if (computer == "left") return "the computer, left gun";
-  if (computer == "right") return "the computer, right gun";
-  if (computer == "both") return "the computer, both guns";
-  return "two players";
-}
-
-std::string LevelText(int level) {
-  if (level == 1) return "1, a beginner";
-  if (level == 3) return "3, the best";
-  return std::to_string(level);
-}
-
-std::string VolumeText(int volume) {
-  const int full = (volume + kVolumeStep / 2) / kVolumeStep;
+// A setting's value as its item shows it: in its words, or as a bar of its steps and its
+// number, or as the settings file writes it.
+std::string ValueText(const SettingEntry& entry, const Settings& settings) {
+  const SettingValue& value = entry.value;
+  const SettingMenuItem& item = entry.menu;
+  const int place = value.place(settings);
+  if (!item.words.empty() && place >= value.low &&
+      place - value.low < static_cast<int>(item.words.size())) {
+    return std::string(item.words[static_cast<std::size_t>(place - value.low)]);
+  }
+  if (!item.bar) return value.write(settings);
+  const int steps = (value.high - value.low) / item.step;
+  const int full = (place - value.low + item.step / 2) / item.step;
   return std::string(static_cast<std::size_t>(full), kFull) +
-         std::string(static_cast<std::size_t>(100 / kVolumeStep - full), kShade) + " " +
-         std::to_string(volume);
+         std::string(static_cast<std::size_t>(steps - full), kShade) + " " + value.write(settings);
 }
 
 }  // namespace
@@ -135,57 +128,31 @@ std::string VolumeText(int volume) {
 PauseMenu::PauseMenu(const Settings& settings, std::string fixedOpponent)
     : settings_(settings), fixedOpponent_(std::move(fixedOpponent)) {}
 
+bool PauseMenu::Fixed(int item) const {
+  const Row& row = Rows()[static_cast<std::size_t>(item)];
+  return row.setting && row.setting->effect == SettingEffect::kOpponent && !fixedOpponent_.empty();
+}
+
 MenuCommand PauseMenu::Change(int item, int step, bool wrap) {
-  const auto changed = [](Setting setting) {
-    return MenuCommand{MenuCommand::Kind::kChanged, setting};
-  };
-  switch (item) {
-    case kOpponent: {
-      if (!fixedOpponent_.empty()) {
-        note_ = fixedOpponent_;
-        return {};
-      }
-      const int count = static_cast<int>(std::size(kOpponents));
-      const int now = static_cast<int>(
-          std::find(std::begin(kOpponents), std::end(kOpponents), settings_.computer) -
-          std::begin(kOpponents));
-      const int next = now + step;
-      if (!wrap && (next < 0 || next >= count)) return {};
-      settings_.computer = kOpponents[(next + count) % count];
-      return changed(Setting::kComputer);
-    }
-    case kLevel: {
-      const int next = settings_.level + step;
-      if (!wrap && (next < 1 || next > 3)) return {};
-      settings_.level = (next + 2) % 3 + 1;
-      return changed(Setting::kLevel);
-    }
-    case kVolume: {
-      // From a volume between the steps, a step goes to the next one.
-      int next = step > 0 ? (settings_.volume / kVolumeStep + 1) * kVolumeStep
-                          : ((settings_.volume + kVolumeStep - 1) / kVolumeStep - 1) * kVolumeStep;
-      if (next < 0 || next > 100) {
-        if (!wrap) return {};
-        next = next < 0 ? 100 : 0;
-      }
-      settings_.volume = next;
-      return changed(Setting::kVolume);
-    }
-    case kSound:
-      settings_.sound = !settings_.sound;
-      return changed(Setting::kSound);
-    case kFullscreen:
-      settings_.fullscreen = !settings_.fullscreen;
-      return changed(Setting::kFullscreen);
-    case kIntegerScale:
-      settings_.integerScale = !settings_.integerScale;
-      return changed(Setting::kIntegerScale);
-    case kRumble:
-      settings_.rumble = !settings_.rumble;
-      return changed(Setting::kRumble);
-    default:
-      return {};
+  const SettingEntry* entry = Rows()[static_cast<std::size_t>(item)].setting;
+  if (!entry) return {};
+  if (Fixed(item)) {
+    note_ = fixedOpponent_;
+    return {};
   }
+  const SettingValue& value = entry->value;
+  const int now = value.place(settings_);
+  const int size = entry->menu.step;
+  // A switch turns over; from a value between the steps, a step goes to the next one.
+  int next = value.flips ? value.low + value.high - now
+             : step > 0  ? (now / size + 1) * size
+                         : ((now + size - 1) / size - 1) * size;
+  if (next < value.low || next > value.high) {
+    if (!wrap) return {};
+    next = next > value.high ? value.low : value.high;
+  }
+  value.put(settings_, next);
+  return {MenuCommand::Kind::kChanged, entry->setting};
 }
 
 std::optional<MenuKey> PadMenuKey(PadControl control) {
@@ -231,10 +198,10 @@ MenuCommand PauseMenu::Press(MenuKey key) {
   }
   switch (key) {
     case MenuKey::kUp:
-      selected_ = (selected_ + kItems - 1) % kItems;
+      selected_ = (selected_ + RowCount() - 1) % RowCount();
       return {};
     case MenuKey::kDown:
-      selected_ = (selected_ + 1) % kItems;
+      selected_ = (selected_ + 1) % RowCount();
       return {};
     case MenuKey::kLeft:
     case MenuKey::kRight:
@@ -246,68 +213,47 @@ MenuCommand PauseMenu::Press(MenuKey key) {
     case MenuKey::kClose:
       return {MenuCommand::Kind::kClose};
   }
-  switch (selected_) {
-    case kResume:
+  switch (Rows()[static_cast<std::size_t>(selected_)].kind) {
+    case Row::Kind::kResume:
       return {MenuCommand::Kind::kClose};
-    case kControls:
+    case Row::Kind::kControls:
       page_ = Page::kControls;
       return {};
-    case kScreenshot:
+    case Row::Kind::kScreenshot:
       return {MenuCommand::Kind::kScreenshot};
-    case kQuit:
+    case Row::Kind::kQuit:
       page_ = Page::kQuit;
       quitYes_ = false;
       return {};
-    default:
-      return Change(selected_, 1, true);
+    case Row::Kind::kSetting:
+      break;
   }
+  return Change(selected_, 1, true);
 }
 
 TextPanel PauseMenu::MainPanel() const {
   constexpr int kValueColumn = 27;
-  Cells cells(54, 18);
+  const int items = RowCount();
+  Cells cells(54, items + 7);
   cells.Centred(1, "Moonbarr: the game stands still", kHeadingColour);
-  for (int item = 0; item < kItems; ++item) {
+  for (int item = 0; item < items; ++item) {
+    const Row& shown = Rows()[static_cast<std::size_t>(item)];
     const int row = 3 + item;
     const bool chosen = item == selected_;
     if (chosen) cells.Put(row, 2, std::string(1, kPointer), kChosenColour);
-    cells.Put(row, 4, kNames[item], chosen ? kChosenColour : kNameColour);
-    std::string value;
-    switch (item) {
-      case kOpponent:
-        value = OpponentText(settings_.computer);
-        break;
-      case kLevel:
-        value = LevelText(settings_.level);
-        break;
-      case kSound:
-        value = OnOff(settings_.sound);
-        break;
-      case kVolume:
-        value = VolumeText(settings_.volume);
-        break;
-      case kFullscreen:
-        value = OnOff(settings_.fullscreen);
-        break;
-      case kIntegerScale:
-        value = OnOff(settings_.integerScale);
-        break;
-      case kRumble:
-        value = OnOff(settings_.rumble);
-        break;
-      default:
-        break;
+    cells.Put(row, 4, shown.name, chosen ? kChosenColour : kNameColour);
+    if (shown.setting) {
+      cells.Put(row, kValueColumn, ValueText(*shown.setting, settings_),
+                Fixed(item) ? kFixedColour : kValueColour);
     }
-    const bool fixed = item == kOpponent && !fixedOpponent_.empty();
-    cells.Put(row, kValueColumn, value, fixed ? kFixedColour : kValueColour);
   }
-  cells.Put(15, 2,
+  cells.Put(items + 4, 2,
             std::string(kUpDown) + " choose  " + std::string(kLeftRight) +
                 " change  Enter: do  Esc: resume",
             kHintColour);
   std::string note = note_;
-  if (note.empty() && selected_ == kOpponent) note = fixedOpponent_;
-  cells.Put(16, 2, note.substr(0, 50), kNoteColour);
+  if (note.empty() && Fixed(selected_)) note = fixedOpponent_;
+  cells.Put(items + 5, 2, note.substr(0, 50), kNoteColour);
   return std::move(cells).panel();
 }
 

@@ -330,9 +330,8 @@ void PlaySession::MenuPress(MenuKey key) {
 
 void PlaySession::Apply(Setting which) {
   const Settings now = settings();
-  switch (which) {
-    case Setting::kSound:
-    case Setting::kVolume:
+  switch (EntryOf(which).effect) {
+    case SettingEffect::kSound:
       if (const std::string error = effects_.SetSound(now.sound, now.volume); !error.empty()) {
         // Said once; the menu says it each time the sound is asked for.
         if (error != soundError_) effects_.Say("moonbarr: no sound: " + error);
@@ -340,26 +339,22 @@ void PlaySession::Apply(Setting which) {
         if (menu_) menu_->SetNote("No sound: " + error);
       }
       break;
-    case Setting::kFullscreen: {
+    case SettingEffect::kFullscreen: {
       const bool on = effects_.SetFullscreen(now.fullscreen);
       std::lock_guard lock(mutex_);
       settings_.fullscreen = on;
       break;
     }
-    case Setting::kIntegerScale:
+    case SettingEffect::kIntegerScale:
       effects_.SetIntegerScale(now.integerScale);
       break;
-    case Setting::kComputer:
-    case Setting::kLevel: {
+    case SettingEffect::kOpponent: {
       std::lock_guard lock(mutex_);
       newOpponent_.emplace(now.computer, now.level);
     }
       clock_.Wake();
       break;
-    case Setting::kWindowSize:
-    case Setting::kScreenshots:
-    case Setting::kRumble:
-    case Setting::kSpeed:
+    case SettingEffect::kNone:
       break;
   }
   Keep(which);

@@ -44,15 +44,7 @@ std::optional<RunPlan> PlanRun(const CommandLine& line, const Settings& kept, co
       line.seed ? *line.seed : static_cast<std::uint32_t>(MicrosecondsOfDay(plan.config.clock));
   plan.config.commandTail = line.tail;
 
-  plan.settings = kept;
-  if (line.mute) plan.settings.sound = false;
-  if (line.volume) plan.settings.volume = *line.volume;
-  if (line.fullscreen) plan.settings.fullscreen = true;
-  if (line.integerScale) plan.settings.integerScale = true;
-  if (!line.computer.empty()) {
-    plan.settings.computer = line.computer;
-    plan.settings.level = line.level.value_or(kDefaultLevel);
-  }
+  plan.settings = line.settings.Over(kept);
 
   if (line.host) {
     plan.network = NetworkRole::kHost;

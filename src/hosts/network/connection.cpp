@@ -25,6 +25,10 @@ namespace {
 // How often a wait looks at its stop check.
 constexpr int kStopCheckMs = 100;
 
+// Connections the system holds for a listener before it takes them: a few players may
+// connect at once.
+constexpr int kBacklog = 16;
+
 std::string SystemError() {
   return std::strerror(errno);
 }
@@ -81,7 +85,7 @@ Descriptor ListenOn(const sockaddr* address, socklen_t length, int family) {
   setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   // One socket for IPv6 and IPv4 alike, where the system allows it.
   if (family == AF_INET6) setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
-  if (bind(socket.get(), address, length) != 0 || listen(socket.get(), 1) != 0) {
+  if (bind(socket.get(), address, length) != 0 || listen(socket.get(), kBacklog) != 0) {
     const int error = errno;
     socket = Descriptor();
     errno = error;
@@ -164,24 +168,43 @@ std::optional<Listener> Listener::Open(const Endpoint& at, std::string& error) {
 std::optional<Descriptor> Listener::Accept(const StopCheck& stop, std::string& peer,
                                            std::string& error) {
   while (!stop()) {
-    pollfd waiting{socket_.get(), POLLIN, 0};
-    const int ready = poll(&waiting, 1, kStopCheckMs);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
+    std::string failed;
+    auto socket = Take(kStopCheckMs, peer, failed);
+    if (!failed.empty()) {
+      error = failed;
+      return std::nullopt;
+    }
+    if (socket) return socket;
+  }
+  return std::nullopt;
+}
+
+std::optional<Descriptor> Listener::Take(int timeoutMs, std::string& peer, std::string& error) {
+  pollfd waiting{socket_.get(), POLLIN, 0};
+  const int ready = poll(&waiting, 1, timeoutMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return std::nullopt;
+  if (ready > 0) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     Descriptor socket(accept(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length));
-    if (socket.get() < 0) {
-      // A connection the caller dropped before it was taken is no reason to stop.
-      if (errno == ECONNABORTED || errno == EINTR) continue;
-      break;
+    if (socket.get() >= 0) {
+      SetCloseOnExec(socket.get());
+      peer = NumericAddress(reinterpret_cast<sockaddr*>(&address), length);
+      return socket;
     }
-    SetCloseOnExec(socket.get());
-    peer = NumericAddress(reinterpret_cast<sockaddr*>(&address), length);
-    return socket;
+    // A connection the caller dropped before it was taken is no reason to stop.
+    if (errno == ECONNABORTED || errno == EINTR || errno == EAGAIN) return std::nullopt;
   }
-  if (!stop()) error = "cannot take a player's connection: " + SystemError();
+  error = "cannot take a player's connection: " + SystemError();
   return std::nullopt;
+}
+
+void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from, int timeoutMs) {
+  std::vector<pollfd> waiting{{listener.socket_.get(), POLLIN, 0}};
+  for (const Connection* connection : from) {
+    waiting.push_back({connection->socket_.get(), POLLIN, 0});
+  }
+  poll(waiting.data(), waiting.size(), timeoutMs);
 }
 
 std::optional<Descriptor> Connect(const Endpoint& to, const StopCheck& stop, std::string& error) {
@@ -222,13 +245,15 @@ std::optional<Descriptor> Connect(const Endpoint& to, const StopCheck& stop, std
   return std::nullopt;
 }
 
-Connection::Connection(Descriptor socket) : socket_(std::move(socket)), lastSent_(NetworkNow()) {
+Connection::Connection(Descriptor socket, std::int64_t sendLimitNs)
+    : socket_(std::move(socket)), lastSent_(NetworkNow()) {
   const int yes = 1;
   // A key goes out at once, not when the last one is acknowledged.
   setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   // A peer that stops reading cannot hold a sender for longer than it may stay silent.
   timeval limit{};
-  limit.tv_sec = kSilenceNs / 1'000'000'000;
+  limit.tv_sec = static_cast<time_t>(sendLimitNs / 1'000'000'000);
+  limit.tv_usec = static_cast<suseconds_t>(sendLimitNs % 1'000'000'000 / 1000);
   setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   int ends[2] = {-1, -1};
   if (pipe(ends) == 0) {
@@ -272,9 +297,31 @@ Connection::Read Connection::ReadLine(std::string& line, int timeoutMs) {
 }
 
 bool Connection::Send(std::string_view line) {
-  const std::string text = std::string(line) + "\n";
   std::lock_guard lock(sending_);
-  if (socket_.get() < 0) return false;
+  return SendLocked(line);
+}
+
+bool Connection::SendLast(std::string_view line) {
+  std::lock_guard lock(sending_);
+  const bool sent = SendLocked(line);
+  ended_ = true;
+  return sent;
+}
+
+void Connection::EndSending() {
+  std::lock_guard lock(sending_);
+  ended_ = true;
+}
+
+void Connection::EndStream() {
+  std::lock_guard lock(sending_);
+  ended_ = true;
+  shutdown(socket_.get(), SHUT_WR);
+}
+
+bool Connection::SendLocked(std::string_view line) {
+  if (ended_ || socket_.get() < 0) return false;
+  const std::string text = std::string(line) + "\n";
   std::size_t sent = 0;
   while (sent < text.size()) {
     const ssize_t count = send(socket_.get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
@@ -293,7 +340,7 @@ void Connection::Interrupt() {
 }
 
 void Connection::Close(int timeoutMs) {
-  shutdown(socket_.get(), SHUT_WR);
+  EndStream();
   const std::int64_t deadline = NetworkNow() + std::int64_t{timeoutMs} * 1'000'000;
   char bytes[4096];
   while (NetworkNow() < deadline) {

@@ -40,12 +40,20 @@ std::optional<Descriptor> Listener::Accept(const StopCheck&, std::string&, std::
   return std::nullopt;
 }
 
+std::optional<Descriptor> Listener::Take(int, std::string&, std::string& error) {
+  error = kNotYet;
+  return std::nullopt;
+}
+
 std::optional<Descriptor> Connect(const Endpoint&, const StopCheck&, std::string& error) {
   error = kNotYet;
   return std::nullopt;
 }
 
-Connection::Connection(Descriptor socket) : socket_(std::move(socket)), lastSent_(NetworkNow()) {}
+void AwaitAny(const Listener&, const std::vector<const Connection*>&, int) {}
+
+Connection::Connection(Descriptor socket, std::int64_t)
+    : socket_(std::move(socket)), lastSent_(NetworkNow()) {}
 
 Connection::Read Connection::ReadLine(std::string&, int) {
   return Read::kFailed;
@@ -54,6 +62,18 @@ Connection::Read Connection::ReadLine(std::string&, int) {
 bool Connection::Send(std::string_view) {
   return false;
 }
+
+bool Connection::SendLast(std::string_view) {
+  return false;
+}
+
+bool Connection::SendLocked(std::string_view) {
+  return false;
+}
+
+void Connection::EndSending() {}
+
+void Connection::EndStream() {}
 
 void Connection::Interrupt() {}
 

@@ -1,6 +1,9 @@
 #include "network/network_game.h"
 
 #include <algorithm>
+#include <memory>
+#include <sstream>
+#include <vector>
 
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
@@ -18,13 +21,11 @@ std::string TooLong() {
   return "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
 }
 
-std::string SilentFor() {
-  return std::to_string(kSilenceNs / 1'000'000'000) + " s";
-}
-
-// The reason a side gives when it hears nothing for too long.
-std::string NothingHeard() {
-  return "nothing heard for " + SilentFor();
+// A time as the lines name it: "15 s", "0.5 s".
+std::string Seconds(std::int64_t ns) {
+  std::ostringstream text;
+  text << static_cast<double>(ns) / 1e9 << " s";
+  return text.str();
 }
 
 std::string Lost(const std::string& who) {
@@ -44,6 +45,219 @@ int SliceMs(std::int64_t deadline) {
       std::clamp<std::int64_t>((deadline - NetworkNow() + 999'999) / 1'000'000, 0, 100));
 }
 
+// The reason a side closes with when no whole line came within the limit.
+std::string Unheard(const Connection& connection, std::int64_t limitNs) {
+  return (connection.midLine() ? "no whole line in " : "nothing heard for ") + Seconds(limitNs);
+}
+
+// Players connected to a waiting host at once and not yet let in; one more turns away the
+// one that has waited longest without giving a code.
+constexpr std::size_t kMostCallers = 8;
+// Players turned away while the host waits that its person is told of; wrong codes are told
+// of all.
+constexpr int kMostNotes = 10;
+
+// The players that have connected to a waiting host, heard all at once: the first to greet
+// in this protocol and behaviour and give the right code is let in. A connection that closes
+// or stays silent before that ends nothing; one that breaks the protocol is turned away with
+// the reason, and wrong codes are looked at ever more slowly, a few in all.
+class Lobby {
+ public:
+  Lobby(Listener& listener, const std::string& code, const NetworkLimits& limits,
+        const WaitingNote& note)
+      : listener_(listener), code_(code), limits_(limits), note_(note) {}
+  // The connection of the player let in, and who it is; nothing when stop says so (error
+  // empty), when the last wrong code has come or the system fails (error says why).
+  std::unique_ptr<Connection> Wait(const StopCheck& stop, std::string& who, std::string& error);
+
+ private:
+  enum class Stage { kGreeting, kCode, kCodeGiven, kLeaving, kGone };
+  struct Caller {
+    std::unique_ptr<Connection> connection;
+    std::string who;
+    Stage stage = Stage::kGreeting;
+    std::int64_t since = 0;  // when it connected, sent its last line, or was turned away
+    std::string code;        // given, and not yet looked at
+    std::uint64_t turn = 0;  // the order in which codes came
+  };
+
+  bool TakeNewcomers(std::string& error);
+  void Hear(Caller& caller);
+  // Sends the reason as the caller's last line and ends its stream; the note, if any, goes
+  // to the host's person.
+  void TurnAway(Caller& caller, const std::string& reason, const std::string& note = {});
+  // Every caller still waiting, as the host stops waiting.
+  void TurnAwayAll(const std::string& reason);
+  void Tell(const std::string& line);
+  std::size_t Count(bool leaving) const;
+
+  Listener& listener_;
+  const std::string& code_;
+  const NetworkLimits& limits_;
+  const WaitingNote& note_;
+  std::vector<Caller> callers_;
+  int wrongCodes_ = 0;
+  std::int64_t nextCodeAt_ = 0;  // no code is looked at before
+  std::uint64_t codesGiven_ = 0;
+  int notes_ = 0;
+};
+
+std::unique_ptr<Connection> Lobby::Wait(const StopCheck& stop, std::string& who,
+                                        std::string& error) {
+  while (!stop()) {
+    if (!TakeNewcomers(error)) return nullptr;
+    const std::int64_t now = NetworkNow();
+    for (Caller& caller : callers_) {
+      if (caller.stage != Stage::kCodeGiven) Hear(caller);
+      const bool waited = caller.stage == Stage::kGreeting || caller.stage == Stage::kCode;
+      if (waited && now - caller.since >= limits_.silenceNs) {
+        TurnAway(caller, Unheard(*caller.connection, limits_.silenceNs));
+      }
+      if (caller.stage == Stage::kLeaving && now - caller.since >= kLingerMs * 1'000'000LL) {
+        caller.stage = Stage::kGone;
+      }
+    }
+    std::erase_if(callers_, [](const Caller& caller) { return caller.stage == Stage::kGone; });
+
+    // The codes, one at a time in the order they came, no sooner than the pause after the
+    // last wrong one.
+    Caller* first = nullptr;
+    for (Caller& caller : callers_) {
+      if (caller.stage == Stage::kCodeGiven && (!first || caller.turn < first->turn)) {
+        first = &caller;
+      }
+    }
+    if (first && now >= nextCodeAt_) {
+      if (CodesMatch(first->code, code_)) {
+        auto connection = std::move(first->connection);
+        who = first->who;
+        TurnAwayAll("the host already has a player");
+        return connection;
+      }
+      ++wrongCodes_;
+      const std::string count =
+          " (" + std::to_string(wrongCodes_) + " of " + std::to_string(limits_.wrongCodes) + ")";
+      TurnAway(*first, "wrong code");
+      if (wrongCodes_ >= limits_.wrongCodes) {
+        error = first->who + " gave a wrong code" + count + "; the host takes no more";
+        TurnAwayAll("too many wrong codes");
+        return nullptr;
+      }
+      note_(first->who + " gave a wrong code" + count);
+      nextCodeAt_ = now + (limits_.wrongCodePauseNs << (wrongCodes_ - 1));
+      continue;
+    }
+    std::vector<const Connection*> heard;
+    for (const Caller& caller : callers_) {
+      if (caller.stage != Stage::kCodeGiven) heard.push_back(caller.connection.get());
+    }
+    AwaitAny(listener_, heard, first ? SliceMs(nextCodeAt_) : SliceMs(now + 100'000'000));
+  }
+  return nullptr;
+}
+
+bool Lobby::TakeNewcomers(std::string& error) {
+  while (true) {
+    std::string peer;
+    auto socket = listener_.Take(0, peer, error);
+    if (!socket) return error.empty();
+    Caller newcomer;
+    newcomer.connection = std::make_unique<Connection>(std::move(*socket), limits_.silenceNs);
+    newcomer.who = "a player at " + peer;
+    newcomer.since = NetworkNow();
+    if (Count(false) >= kMostCallers) {
+      // The one that has waited longest for its greeting or code, else the newcomer.
+      Caller* longest = nullptr;
+      for (Caller& caller : callers_) {
+        const bool waiting = caller.stage == Stage::kGreeting || caller.stage == Stage::kCode;
+        if (waiting && (!longest || caller.since < longest->since)) longest = &caller;
+      }
+      TurnAway(longest ? *longest : newcomer, "too many players are connecting");
+    }
+    if (Count(true) >= kMostCallers) {
+      // The first of those still lingering after their close goes at once.
+      for (Caller& caller : callers_) {
+        if (caller.stage == Stage::kLeaving) {
+          caller.stage = Stage::kGone;
+          break;
+        }
+      }
+    }
+    callers_.push_back(std::move(newcomer));
+  }
+}
+
+std::size_t Lobby::Count(bool leaving) const {
+  return static_cast<std::size_t>(
+      std::count_if(callers_.begin(), callers_.end(), [&](const Caller& caller) {
+        return (caller.stage == Stage::kLeaving) == leaving && caller.stage != Stage::kGone;
+      }));
+}
+
+void Lobby::Hear(Caller& caller) {
+  std::string line;
+  while (caller.stage != Stage::kGone && caller.stage != Stage::kCodeGiven) {
+    const auto read = caller.connection->ReadLine(line, 0);
+    if (read == Connection::Read::kTimedOut) return;
+    if (caller.stage == Stage::kLeaving) {
+      // What a player turned away still sends is dropped until it closes.
+      if (read != Connection::Read::kLine) caller.stage = Stage::kGone;
+      continue;
+    }
+    if (read == Connection::Read::kTooLong) {
+      TurnAway(caller, TooLong(), caller.who + " sent " + TooLong());
+      continue;
+    }
+    if (read != Connection::Read::kLine) {
+      caller.stage = Stage::kGone;  // gone without a word: a probe of the port
+      continue;
+    }
+    caller.since = NetworkNow();
+    std::string why;
+    const auto message = ParseMessage(line, why);
+    if (!message) {
+      TurnAway(caller, why, caller.who + " sent " + why + ": " + Quoted(line, kQuotedPiece));
+    } else if (message->kind == Message::Kind::Close) {
+      caller.stage = Stage::kGone;
+    } else if (caller.stage == Stage::kGreeting && message->kind == Message::Kind::Greeting) {
+      if (message->text == Greeting()) {
+        caller.stage = Stage::kCode;
+      } else {
+        TurnAway(caller, "the host speaks " + Greeting(),
+                 caller.who + " speaks " + Quoted(message->text, kQuotedPiece) + ", this game " +
+                     Greeting());
+      }
+    } else if (caller.stage == Stage::kCode && message->kind == Message::Kind::Code) {
+      caller.stage = Stage::kCodeGiven;
+      caller.code = message->text;
+      caller.turn = ++codesGiven_;
+    } else {
+      TurnAway(caller, kNotInProtocol,
+               caller.who + " sent " + kNotInProtocol + ": " + Quoted(line, kQuotedPiece));
+    }
+  }
+}
+
+void Lobby::TurnAway(Caller& caller, const std::string& reason, const std::string& note) {
+  caller.connection->SendLast(FormatMessage(Line(Message::Kind::Close, reason)));
+  caller.connection->EndStream();
+  caller.stage = Stage::kLeaving;
+  caller.since = NetworkNow();
+  if (!note.empty()) Tell(note);
+}
+
+void Lobby::TurnAwayAll(const std::string& reason) {
+  for (Caller& caller : callers_) {
+    if (caller.connection && caller.stage != Stage::kLeaving) TurnAway(caller, reason);
+  }
+}
+
+void Lobby::Tell(const std::string& line) {
+  if (notes_ < kMostNotes) note_(line);
+  if (notes_ == kMostNotes) note_("more players were turned away; they are not named");
+  ++notes_;
+}
+
 }  // namespace
 
 std::string TailTooLongToSend(const std::string& tail) {
@@ -53,8 +267,9 @@ std::string TailTooLongToSend(const std::string& tail) {
          " bytes long, too long to send to a guest";
 }
 
-NetworkGame::NetworkGame(Seat seat)
+NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits)
     : seat_(seat),
+      limits_(limits),
       self_(seat == Seat::Host ? "the host" : "the guest"),
       other_(seat == Seat::Host ? "the guest" : "the host") {}
 
@@ -66,12 +281,16 @@ bool NetworkGame::Send(const Message& message) {
   return connection_ && connection_->Send(FormatMessage(message));
 }
 
+void NetworkGame::SendClose(const std::string& reason) {
+  if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Close, reason)));
+}
+
 bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string& who,
                          const StopCheck& stop, std::string& error) {
-  const std::int64_t deadline = NetworkNow() + kSilenceNs;
+  const std::int64_t deadline = NetworkNow() + limits_.silenceNs;
   std::string line;
   const auto refuse = [&](const std::string& why, const std::string& shown) {
-    Send(Line(Message::Kind::Close, why));
+    SendClose(why);
     error = who + " sent " + why + shown;
     return false;
   };
@@ -82,8 +301,9 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
         break;
       case Connection::Read::kTimedOut:
         if (NetworkNow() < deadline) continue;
-        Send(Line(Message::Kind::Close, NothingHeard()));
-        error = who + " said nothing for " + SilentFor();
+        error = who + (connection_->midLine() ? " sent no whole line in " : " said nothing for ") +
+                Seconds(limits_.silenceNs);
+        SendClose(Unheard(*connection_, limits_.silenceNs));
         return false;
       case Connection::Read::kTooLong:
         return refuse(TooLong(), "");
@@ -109,30 +329,16 @@ bool NetworkGame::Expect(Message::Kind kind, Message& message, const std::string
 bool NetworkGame::SameGreeting(const Message& greeting, const std::string& who,
                                std::string& error) {
   if (greeting.text == Greeting()) return true;
-  Send(Line(Message::Kind::Close, self_ + " speaks " + Greeting()));
+  SendClose(self_ + " speaks " + Greeting());
   error = who + " speaks " + Quoted(greeting.text, kQuotedPiece) + ", this game " + Greeting();
   return false;
 }
 
-bool NetworkGame::Host(Listener& listener, const std::string& code, const SeriesHeader& header,
-                       const StopCheck& stop, std::string& error) {
-  std::string peer;
-  auto socket = listener.Accept(stop, peer, error);
-  if (!socket) return false;
-  connection_ = std::make_unique<Connection>(std::move(*socket));
-  const std::string who = "a player at " + peer;
-  Message greeting;
-  Message given;
-  if (!Expect(Message::Kind::Greeting, greeting, who, stop, error) ||
-      !SameGreeting(greeting, who, error)) {
-    return false;
-  }
-  if (!Expect(Message::Kind::Code, given, who, stop, error)) return false;
-  if (!CodesMatch(given.text, code)) {
-    Send(Line(Message::Kind::Close, "wrong code"));
-    error = who + " gave a wrong code";
-    return false;
-  }
+bool NetworkGame::Host(Listener listener, const std::string& code, const SeriesHeader& header,
+                       const StopCheck& stop, const WaitingNote& note, std::string& error) {
+  std::string who;
+  connection_ = Lobby(listener, code, limits_, note).Wait(stop, who, error);
+  if (!connection_) return false;
   Message seed = Line(Message::Kind::Seed);
   seed.seed = header.seed;
   Message clock = Line(Message::Kind::Clock);
@@ -142,15 +348,27 @@ bool NetworkGame::Host(Listener& listener, const std::string& code, const Series
     error = Lost(who);
     return false;
   }
+  listener_ = std::move(listener);
   reader_ = std::thread([this] { ReadLoop(); });
+  doorman_ = std::thread([this] { TurnAwayOthers(); });
   return true;
+}
+
+void NetworkGame::TurnAwayOthers() {
+  std::string peer;
+  std::string error;
+  while (auto socket = listener_->Accept([this] { return closing_.load(); }, peer, error)) {
+    Connection other(std::move(*socket), limits_.silenceNs);
+    other.SendLast(FormatMessage(Line(Message::Kind::Close, "the host already has a player")));
+    other.Close(kLingerMs);
+  }
 }
 
 bool NetworkGame::Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
                        SeriesHeader& header, std::string& error) {
   auto socket = Connect(host, stop, error);
   if (!socket) return false;
-  connection_ = std::make_unique<Connection>(std::move(*socket));
+  connection_ = std::make_unique<Connection>(std::move(*socket), limits_.silenceNs);
   if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(Line(Message::Kind::Code, code))) {
     error = Lost(other_);
     return false;
@@ -176,11 +394,13 @@ void NetworkGame::ReadLoop() {
   std::string line;
   while (true) {
     const std::int64_t now = NetworkNow();
-    const std::int64_t pingDue = connection_->lastSent() + kKeepAliveNs;
-    const std::int64_t silentAt = lastHeard + kSilenceNs;
+    const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
+    const std::int64_t silentAt = lastHeard + limits_.silenceNs;
     if (now >= silentAt) {
-      Send(Line(Message::Kind::Close, NothingHeard()));
-      Fail("nothing heard from " + other_ + " for " + SilentFor());
+      Fail((connection_->midLine() ? "no whole line from " + other_ + " in "
+                                   : "nothing heard from " + other_ + " for ") +
+               Seconds(limits_.silenceNs),
+           Unheard(*connection_, limits_.silenceNs));
       return;
     }
     if (now >= pingDue) {
@@ -222,15 +442,27 @@ bool NetworkGame::Handle(const std::string& line) {
     case Message::Kind::Ping:
       return true;
     case Message::Kind::Keys:
-    case Message::Kind::Press:
+    case Message::Kind::Press: {
       // Keys come from the host, presses from the guest.
       if ((message->kind == Message::Kind::Keys) != (seat_ == Seat::Guest)) break;
+      bool flood = false;
       {
         std::lock_guard lock(mutex_);
-        keys_.push_back(message->key);
+        // While the host's game waits at a wait the guest does not answer, the guest's
+        // game cannot be past it: the press was typed for a wait that is over.
+        if (seat_ == Seat::Host && atWait_ && !SeatAnswers(Seat::Guest, wait_)) return true;
+        flood = keys_.size() >= limits_.keysWaiting;
+        if (!flood) keys_.push_back(message->key);
+      }
+      if (flood) {
+        Refuse(
+            "a flood of keys: more than " + std::to_string(limits_.keysWaiting) + " not yet taken",
+            "");
+        return false;
       }
       Wake();
       return true;
+    }
     case Message::Kind::Bye: {
       std::lock_guard lock(mutex_);
       otherDone_ = true;
@@ -248,15 +480,20 @@ bool NetworkGame::Handle(const std::string& line) {
 }
 
 void NetworkGame::Refuse(const std::string& why, const std::string& shown) {
-  Send(Line(Message::Kind::Close, why));
-  Fail(other_ + " sent " + why + shown);
+  Fail(other_ + " sent " + why + shown, why);
 }
 
-void NetworkGame::Fail(const std::string& line) {
+void NetworkGame::Fail(const std::string& line, const std::string& reason) {
   {
     std::lock_guard lock(mutex_);
     if (failure_) return;
     failure_ = "moonbarr: " + line;
+  }
+  // The failure is set before the close goes, and no line of the game's thread follows it.
+  if (reason.empty()) {
+    connection_->EndSending();
+  } else {
+    SendClose(reason);
   }
   Wake();
 }
@@ -284,7 +521,8 @@ bool NetworkGame::Failed() const {
 void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
   Check();
   std::lock_guard lock(mutex_);
-  wait_ = wait.kind;
+  wait_ = wait;
+  atWait_ = true;
   // Keys the guest typed for a wait that is over count no more, as keys typed before a
   // wait never do.
   if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait)) keys_.clear();
@@ -292,7 +530,7 @@ void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
 
 KeyWait NetworkGame::LastWait() const {
   std::lock_guard lock(mutex_);
-  return wait_;
+  return wait_.kind;
 }
 
 void NetworkGame::Press(KeyPress key) {
@@ -317,8 +555,17 @@ std::optional<KeyPress> NetworkGame::Take() {
   return key;
 }
 
+std::size_t NetworkGame::keysWaiting() const {
+  std::lock_guard lock(mutex_);
+  return keys_.size();
+}
+
 void NetworkGame::KeyTaken(KeyPress key) {
-  if (seat_ != Seat::Host || LastWait() == KeyWait::FarewellKey) return;
+  {
+    std::lock_guard lock(mutex_);
+    atWait_ = false;
+    if (seat_ != Seat::Host || wait_.kind == KeyWait::FarewellKey) return;
+  }
   Message keys = Line(Message::Kind::Keys);
   keys.key = key;
   if (!Send(keys)) Fail(Lost(other_));
@@ -327,11 +574,11 @@ void NetworkGame::KeyTaken(KeyPress key) {
 void NetworkGame::Finish(int status) {
   if (!Failed()) {
     if (status == kExitNormal && LastWait() == KeyWait::FarewellKey) {
-      Send(Line(Message::Kind::Bye));
+      if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Bye)));
     } else {
-      Send(Line(Message::Kind::Close, status == kExitNormal       ? self_ + " left the game"
-                                      : status == kExitKeysUsedUp ? self_ + " has used up its keys"
-                                                                  : self_ + " stopped"));
+      SendClose(status == kExitNormal       ? self_ + " left the game"
+                : status == kExitKeysUsedUp ? self_ + " has used up its keys"
+                                            : self_ + " stopped");
     }
   }
   Close();
@@ -343,8 +590,10 @@ void NetworkGame::Close() {
     if (closed_ || !connection_) return;
     closed_ = true;
   }
+  closing_ = true;
   connection_->Interrupt();
   if (reader_.joinable()) reader_.join();
+  if (doorman_.joinable()) doorman_.join();
   connection_->Close(kLingerMs);
 }
 

@@ -37,10 +37,11 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
 bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& error) {
   if (listener_) {
     std::cout << waiting_ << std::endl;
-    const bool joined =
-        game_.Host(*listener_, code_,
-                   {plan.config.seed, plan.config.clock, plan.config.commandTail}, stop, error);
-    listener_.reset();  // one guest only
+    const bool joined = game_.Host(
+        std::move(*listener_), code_,
+        {plan.config.seed, plan.config.clock, plan.config.commandTail}, stop,
+        [](const std::string& line) { std::cerr << "moonbarr: " << line << std::endl; }, error);
+    listener_.reset();
     return joined;
   }
   SeriesHeader header;

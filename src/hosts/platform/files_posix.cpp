@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -39,6 +41,37 @@ int WriteAccess(const std::string& path, bool folder) {
 
 int ProcessId() {
   return static_cast<int>(getpid());
+}
+
+int WriteWholeFile(const std::string& target, std::string_view text) {
+  const std::string temporary = target + "." + std::to_string(getpid()) + ".new";
+  struct stat old {};
+  const bool existed = stat(target.c_str(), &old) == 0;
+  const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) return errno;
+  int why = 0;
+  if (existed && fchmod(descriptor, old.st_mode & 07777) != 0) why = errno;
+  for (std::size_t written = 0; why == 0 && written < text.size();) {
+    const ssize_t wrote = write(descriptor, text.data() + written, text.size() - written);
+    if (wrote < 0 && errno != EINTR) why = errno;
+    if (wrote > 0) written += static_cast<std::size_t>(wrote);
+  }
+  if (why == 0 && fsync(descriptor) != 0) why = errno;
+  if (close(descriptor) != 0 && why == 0) why = errno;
+  if (why == 0) why = MoveIntoPlace(temporary, target);
+  if (why != 0) unlink(temporary.c_str());
+  return why;
+}
+
+FolderLock::FolderLock(const std::string& folder)
+    : handle_(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (handle_ < 0) return;
+  while (flock(static_cast<int>(handle_), LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
 }  // namespace moonbarr

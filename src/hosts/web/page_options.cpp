@@ -62,7 +62,7 @@ std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string&
       const auto options = Options();
       const auto found = std::find_if(options.begin(), options.end(),
                                       [&](const Option& o) { return o.name == option; });
-      why = found->store(line, value);
+      why = found->Store(line, value);
     }
     if (!why.empty()) {
       error = name + " " + Quoted(value) + ": " + why;

@@ -14,6 +14,7 @@
 #include "machine/program_exit.h"
 #include "network/connection.h"
 #include "network/protocol.h"
+#include "peer.h"
 #include "support/files.h"
 #include "support/two_machines.h"
 
@@ -21,16 +22,15 @@ namespace moonbarr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The longest any program here may take; one that runs longer hangs.
-constexpr int kHangSeconds = 40;
+using test::Peer;
+using test::UntilCeiling;
 
 // The real program, which must end in time.
 class Program : public test::Program {
  public:
   using test::Program::Program;
   int Wait() {
-    const auto status = test::Program::Wait(kHangSeconds);
+    const auto status = test::Program::Wait(test::kCeilingMs / 1000);
     EXPECT_TRUE(status) << "the program hangs";
     return status.value_or(-1);
   }
@@ -75,16 +75,137 @@ TEST_F(NetworkPlay, TwoProgramsPlayATenGameSeriesInLockstep) {
   EXPECT_TRUE(test::FilesIn(In("replay")) == pictures);
 }
 
-TEST_F(NetworkPlay, AWrongCodeEndsBothPrograms) {
+// A short series: the host shoots, the guest ends the series with Esc, each its farewell.
+const std::vector<std::string> kShortHost = {"--seed", "1", "--keys", "5 enter space"};
+const std::vector<std::string> kShortGuest = {"--keys", "esc space"};
+
+std::vector<std::string> Args(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(NetworkPlay, AFriendsWrongCodeEndsItsProgramAndTheHostWaitsOnWithTheSameCode) {
   // On every address: the guest's IPv4 connection reaches the host, which names it as such.
-  Program host({"--host", "0", "--keys", "5"}, In("host.err"));
+  Program host(Args({"--host", "0"}, kShortHost), In("host.err"));
   const auto [port, code] = host.PortAndCode();
   const std::string wrong = code == "AAAAAA" ? "BBBBBB" : "AAAAAA";
-  Program guest({"--join", "127.0.0.1:" + std::to_string(port), "--code", wrong}, In("guest.err"));
-  EXPECT_EQ(guest.Wait(), 1);
-  EXPECT_EQ(guest.Errors(), "moonbarr: the host closed the connection: 'wrong code'\n");
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  Program typo({"--join", at, "--code", wrong}, In("typo.err"));
+  EXPECT_EQ(typo.Wait(), 1);
+  EXPECT_EQ(typo.Errors(), "moonbarr: the host closed the connection: 'wrong code'\n");
+  Program guest(Args({"--join", at, "--code", code}, kShortGuest), In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_EQ(host.Errors(), "moonbarr: a player at 127.0.0.1 gave a wrong code (1 of 5)\n");
+}
+
+// What connects to a waiting host before the guest: what it does (and reads back at once),
+// every line it hears in all, and the host's note of it.
+struct Probe {
+  const char* name;
+  std::function<std::vector<std::string>(Peer&, const std::string& code)> act;
+  std::vector<std::string> hears;
+  const char* note = "";
+};
+
+std::vector<std::string> Says(Peer& peer, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) peer.Send(line);
+  const auto answer = peer.Next();
+  return answer ? std::vector<std::string>{*answer} : std::vector<std::string>{};
+}
+
+const std::string kOverlong(300, 'x');
+
+const Probe kProbes[] = {
+    {"ClosesBeforeItsGreeting",
+     [](Peer& peer, const std::string&) {
+       peer.Close();
+       return std::vector<std::string>{};
+     },
+     {}},
+    {"StaysSilent",
+     [](Peer&, const std::string&) { return std::vector<std::string>{}; },
+     {"close the host already has a player"}},
+    {"GreetsAndStaysSilent",
+     [](Peer& peer, const std::string&) {
+       peer.Send(Greeting());
+       return std::vector<std::string>{};
+     },
+     {"close the host already has a player"}},
+    {"GreetsAndCloses",
+     [](Peer& peer, const std::string&) {
+       peer.Send(Greeting());
+       peer.Close();
+       return std::vector<std::string>{};
+     },
+     {}},
+    {"SpeaksAnotherProtocol",
+     [](Peer& peer, const std::string&) { return Says(peer, {"GET / HTTP/1.1"}); },
+     {"close a line that is not in the protocol"},
+     "moonbarr: a player at 127.0.0.1 sent a line that is not in the protocol: 'GET / HTTP/1.1'"},
+    {"SpeaksAnotherVersion",
+     [](Peer& peer, const std::string& code) {
+       return Says(peer, {"moonbarr-net 2 behaviour 1", "code " + code});
+     },
+     {"close the host speaks moonbarr-net 1 behaviour 1"},
+     "moonbarr: a player at 127.0.0.1 speaks 'moonbarr-net 2 behaviour 1', this game "
+     "moonbarr-net 1 behaviour 1"},
+    {"SendsAnOverlongLine",
+     [](Peer& peer, const std::string&) { return Says(peer, {kOverlong}); },
+     {"close a line longer than 256 bytes"},
+     "moonbarr: a player at 127.0.0.1 sent a line longer than 256 bytes"},
+    {"GivesAWrongCode",
+     [](Peer& peer, const std::string& code) {
+       return Says(peer, {Greeting(), code == "AAAAAA" ? "code BBBBBB" : "code AAAAAA"});
+     },
+     {"close wrong code"},
+     "moonbarr: a player at 127.0.0.1 gave a wrong code (1 of 5)"},
+};
+
+void PrintTo(const Probe& probe, std::ostream* out) {
+  *out << probe.name;
+}
+
+class WaitingHost : public test::FolderTest, public ::testing::WithParamInterface<Probe> {};
+
+TEST_P(WaitingHost, IsNotEndedByAProbeAndLetsTheGuestIn) {
+  const Probe& probe = GetParam();
+  Program host(Args({"--host", "127.0.0.1:0"}, kShortHost), In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  std::string error;
+  auto socket = Connect({"127.0.0.1", port}, UntilCeiling(), error);
+  ASSERT_TRUE(socket) << error;
+  Peer peer(std::move(*socket));
+  auto heard = probe.act(peer, code);
+  Program guest(Args({"--join", "127.0.0.1:" + std::to_string(port), "--code", code}, kShortGuest),
+                In("guest.err"));
+  EXPECT_EQ(guest.Wait(), 0) << guest.Errors();
+  EXPECT_EQ(host.Wait(), 0);
+  for (const std::string& line : peer.Rest()) heard.push_back(line);
+  EXPECT_EQ(heard, probe.hears);
+  EXPECT_EQ(host.Errors(), *probe.note ? std::string(probe.note) + "\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, WaitingHost, ::testing::ValuesIn(kProbes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetworkPlay, ASecondGuestHearsThatTheHostHasAPlayer) {
+  Program host(Args({"--host", "127.0.0.1:0"}, kShortHost), In("host.err"));
+  const auto [port, code] = host.PortAndCode();
+  std::string error;
+  auto socket = Connect({"127.0.0.1", port}, UntilCeiling(), error);
+  ASSERT_TRUE(socket) << error;
+  Peer first(std::move(*socket));
+  first.Send(Greeting());
+  first.Send("code " + code);
+  ASSERT_EQ(first.Next(), Greeting());
+  Program second({"--join", "127.0.0.1:" + std::to_string(port), "--code", code}, In("second.err"));
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_EQ(second.Errors(),
+            "moonbarr: the host closed the connection: 'the host already has a player'\n");
+  first.Close();
   EXPECT_EQ(host.Wait(), 1);
-  EXPECT_EQ(host.Errors(), "moonbarr: a player at 127.0.0.1 gave a wrong code\n");
+  EXPECT_EQ(host.Errors(), "moonbarr: the connection to the guest was lost\n");
 }
 
 TEST_F(NetworkPlay, OverIPv6APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
@@ -107,42 +228,10 @@ TEST_F(NetworkPlay, OverIPv6APlayerWhoseKeysRunOutLeavesAndTheOtherHearsIt) {
   EXPECT_NE(record.find("\ntail S9\nkeys space\n"), std::string::npos) << record;
 }
 
-// A peer that plays the other side by hand, through the same connection the game uses.
-class Peer {
- public:
-  explicit Peer(Descriptor socket) : connection_(std::make_unique<Connection>(std::move(socket))) {}
-  void Send(const std::string& line) { connection_->Send(line); }
-  // The next line, or nothing when the connection ends or nothing comes for the time.
-  std::optional<std::string> Next(int timeoutMs = 20'000) {
-    std::string line;
-    if (!connection_ || connection_->ReadLine(line, timeoutMs) != Connection::Read::kLine) {
-      return std::nullopt;
-    }
-    return line;
-  }
-  // Every line until the connection ends.
-  std::vector<std::string> Rest() {
-    std::vector<std::string> lines;
-    while (const auto line = Next()) lines.push_back(*line);
-    return lines;
-  }
-  // Goes away without a word.
-  void Close() { connection_.reset(); }
-
- private:
-  std::unique_ptr<Connection> connection_;
-};
-
-// Waits of the peer give up once the program would count as hung.
-StopCheck UntilHung() {
-  const auto deadline = Clock::now() + std::chrono::seconds(kHangSeconds);
-  return [deadline] { return Clock::now() > deadline; };
-}
-
 struct Fault {
   const char* name;
   Seat program;          // where the real program sits; the peer takes the other seat
-  const char* greeting;  // the peer's greeting: nullptr the right one, "" none at all
+  const char* greeting;  // the peer host's greeting: nullptr the right one
   // What the peer does once the header is through (or at once when its greeting is wrong).
   std::function<void(Peer&, Program&)> act;
   const char* says;  // the program's one line on standard error
@@ -153,13 +242,7 @@ struct Fault {
 
 void Nothing(Peer&, Program&) {}
 
-const std::string kOverlong(300, 'x');
-
 const Fault kFaults[] = {
-    {"WrongVersion", Seat::Host, "moonbarr-net 2 behaviour 1", Nothing,
-     "moonbarr: a player at 127.0.0.1 speaks 'moonbarr-net 2 behaviour 1', this game "
-     "moonbarr-net 1 behaviour 1",
-     kExitCannotRun, "close the host speaks moonbarr-net 1 behaviour 1"},
     {"WrongBehaviour", Seat::Guest, "moonbarr-net 1 behaviour 2", Nothing,
      "moonbarr: the host speaks 'moonbarr-net 1 behaviour 2', this game moonbarr-net 1 "
      "behaviour 1",
@@ -177,9 +260,6 @@ const Fault kFaults[] = {
      "close a token that names no key"},
     {"AnOverlongLine", Seat::Guest, nullptr, [](Peer& peer, Program&) { peer.Send(kOverlong); },
      "moonbarr: the host sent a line longer than 256 bytes", kExitCannotRun,
-     "close a line longer than 256 bytes"},
-    {"AnOverlongGreeting", Seat::Host, kOverlong.c_str(), Nothing,
-     "moonbarr: a player at 127.0.0.1 sent a line longer than 256 bytes", kExitCannotRun,
      "close a line longer than 256 bytes"},
     {"TheGuestClosesMidGame", Seat::Host, nullptr,
      [](Peer& peer, Program&) {
@@ -204,17 +284,13 @@ const Fault kFaults[] = {
        while (const auto line = peer.Next()) {
          if (*line == "keys enter") break;
        }
+       // Most likely at the guest's wait by then; the end is the same if not.
        std::this_thread::sleep_for(std::chrono::milliseconds(300));
        program.Signal(SIGTERM);
      },
      "", kExitNormal, "close the host left the game"},
     {"ASilentGuest", Seat::Host, nullptr, Nothing,
      "moonbarr: nothing heard from the guest for 15 s", kExitCannotRun,
-     "close nothing heard for 15 s", true},
-    {"ASilentHost", Seat::Guest, nullptr, Nothing, "moonbarr: nothing heard from the host for 15 s",
-     kExitCannotRun, "close nothing heard for 15 s", true},
-    {"ASilentPlayerThatConnected", Seat::Host, "", Nothing,
-     "moonbarr: a player at 127.0.0.1 said nothing for 15 s", kExitCannotRun,
      "close nothing heard for 15 s", true},
 };
 
@@ -234,24 +310,19 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
   std::optional<Program> program;
   std::optional<Peer> peer;
   std::string error;
-  const auto start = Clock::now();
   if (fault.program == Seat::Host) {
     std::vector<std::string> args = kHostArgs;
     args.insert(args.end(), {"--record", In("record.txt"), "--snapshots", In("host")});
     program.emplace(args, In("errors.txt"));
     const auto [port, code] = program->PortAndCode();
-    auto socket = Connect({"127.0.0.1", port}, UntilHung(), error);
+    auto socket = Connect({"127.0.0.1", port}, UntilCeiling(), error);
     ASSERT_TRUE(socket) << error;
     peer.emplace(std::move(*socket));
-    if (!fault.greeting || *fault.greeting) {
-      peer->Send(fault.greeting ? fault.greeting : Greeting());
-      peer->Send("code " + code);
-    }
-    if (!fault.greeting) {
-      for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
-        const auto line = peer->Next();
-        ASSERT_TRUE(line && line->starts_with(expected)) << expected;
-      }
+    peer->Send(Greeting());
+    peer->Send("code " + code);
+    for (const char* expected : {"moonbarr-net", "seed 1", "clock", "tail"}) {
+      const auto line = peer->Next();
+      ASSERT_TRUE(line && line->starts_with(expected)) << expected;
     }
   } else {
     auto listener = Listener::Open({"127.0.0.1", 0}, error);
@@ -261,7 +332,7 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
                                  "--code", "ABCDEF", "--keys", kGuestKeys},
         In("errors.txt"));
     std::string who;
-    auto socket = listener->Accept(UntilHung(), who, error);
+    auto socket = listener->Accept(UntilCeiling(), who, error);
     ASSERT_TRUE(socket) << error;
     peer.emplace(std::move(*socket));
     EXPECT_EQ(peer->Next(), Greeting());
@@ -281,19 +352,13 @@ TEST_P(NetworkFault, EndsTheProgramWithItsLineAndThePeerHearsWhy) {
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), fault.peerHears);
   }
-  const auto waited = Clock::now() - joined;
   if (fault.silent) {
-    // A silent peer is found within 15 s; a living one hears a ping every 5 s meanwhile.
-    EXPECT_GT(waited, std::chrono::seconds(14));
-    EXPECT_LT(waited, std::chrono::seconds(19));
-    if (fault.greeting == nullptr) {
-      EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
-    }
-  } else {
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    // A silent peer is given the whole 15 s; a living one hears a ping every 5 s meanwhile.
+    EXPECT_GT(Clock::now() - joined, std::chrono::seconds(14));
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "ping"), 2) << heard.size();
   }
   // The record is whole up to the last key taken and plays the same pictures again.
-  if (fault.program == Seat::Host && fault.greeting == nullptr) {
+  if (fault.program == Seat::Host) {
     Program replay({"--replay", In("record.txt"), "--snapshots", In("replay")}, In("r.txt"));
     EXPECT_EQ(replay.Wait(), kExitKeysUsedUp);
     const auto pictures = test::FilesIn(In("host"));

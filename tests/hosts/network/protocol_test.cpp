@@ -10,6 +10,7 @@
 #include "machine/key_codes.h"
 #include "network/connection.h"
 #include "network/protocol.h"
+#include "peer.h"
 
 namespace moonbarr {
 namespace {
@@ -148,32 +149,33 @@ TEST(Connection, LinesAreReadWithinTheirBoundsHoweverTheBytesArrive) {
   SocketPair pair;
   std::string line;
   pair.Write("ping\nke");
-  ASSERT_EQ(pair.connection->ReadLine(line, 1000), Connection::Read::kLine);
+  ASSERT_EQ(pair.connection->ReadLine(line, test::kCeilingMs), Connection::Read::kLine);
   EXPECT_EQ(line, "ping");
   std::thread late([&] { pair.Write("ys right\n" + std::string(255, 'x') + "\n"); });
-  ASSERT_EQ(pair.connection->ReadLine(line, 1000), Connection::Read::kLine);
+  ASSERT_EQ(pair.connection->ReadLine(line, test::kCeilingMs), Connection::Read::kLine);
   EXPECT_EQ(line, "keys right");
   late.join();
   // 256 bytes with the line feed is the longest line.
-  ASSERT_EQ(pair.connection->ReadLine(line, 1000), Connection::Read::kLine);
+  ASSERT_EQ(pair.connection->ReadLine(line, test::kCeilingMs), Connection::Read::kLine);
   EXPECT_EQ(line.size(), 255U);
   EXPECT_EQ(pair.connection->ReadLine(line, 10), Connection::Read::kTimedOut);
   pair.Write(std::string(256, 'y') + "\n");
-  EXPECT_EQ(pair.connection->ReadLine(line, 1000), Connection::Read::kTooLong);
+  EXPECT_EQ(pair.connection->ReadLine(line, test::kCeilingMs), Connection::Read::kTooLong);
 
   // An endless line is cut off at the bound, not read to its end.
   SocketPair endless;
   endless.Write(std::string(300, 'z'));
-  EXPECT_EQ(endless.connection->ReadLine(line, 1000), Connection::Read::kTooLong);
+  EXPECT_EQ(endless.connection->ReadLine(line, test::kCeilingMs), Connection::Read::kTooLong);
 
   SocketPair closing;
   closing.Write("half a li");
   closing.raw = Descriptor();
-  EXPECT_EQ(closing.connection->ReadLine(line, 1000), Connection::Read::kClosed);
+  EXPECT_EQ(closing.connection->ReadLine(line, test::kCeilingMs), Connection::Read::kClosed);
 
   SocketPair interrupted;
   std::thread stop([&] { interrupted.connection->Interrupt(); });
-  EXPECT_EQ(interrupted.connection->ReadLine(line, 10'000), Connection::Read::kInterrupted);
+  EXPECT_EQ(interrupted.connection->ReadLine(line, test::kCeilingMs),
+            Connection::Read::kInterrupted);
   stop.join();
 }
 

@@ -6,19 +6,18 @@
 // computer, its turn is paced and ends with its shot, as the headless program's does. A
 // scripted gamepad plays a whole game, with the pause menu held open in a flight, and the
 // menu's choice of opponent is kept by the page.
-//   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK
+//   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK RELAY
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve } = require('../../../scripts/serve-page.js');
 
-const [pageFolder, moonbarr, keyWaitClock] = process.argv.slice(2);
+const [pageFolder, moonbarr, keyWaitClock, relay] = process.argv.slice(2);
 const chromiumPath = process.env.MOONBARR_CHROMIUM || '/usr/lib/chromium/chromium';
 
 const SEED = '7';
@@ -245,15 +244,20 @@ async function idleWindow(renderer, page, seconds) {
   return { share, threads };
 }
 
-async function freePortServer(folder) {
-  for (let port = 8700; port < 8750; port++) {
-    try {
-      return await serve(folder, port);
-    } catch {
-      // taken: try the next
-    }
-  }
-  throw new Error('no free port from 8700 to 8749');
+// The relay serving the page on a free port of the loopback address; resolves to it and the
+// page's address once it listens.
+function startRelay(folder) {
+  const server = spawn(relay, ['--listen', '127.0.0.1:0', '--page', folder],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    server.stdout.on('data', (data) => {
+      said += data;
+      const port = /listening on 127\.0\.0\.1:(\d+)/.exec(said);
+      if (port) resolve({ server, address: `http://127.0.0.1:${port[1]}/` });
+    });
+    server.on('exit', (status) => reject(new Error(`the relay ended with status ${status}`)));
+  });
 }
 
 // A series against the computer, chosen by the address: it aims at a person's pace and
@@ -538,8 +542,7 @@ async function main() {
   const clock = headlessClock(['--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT]).person;
   const headlessShotMs = clock[FIRE] - clock[FIRE - 1] - 1000;
 
-  const server = await freePortServer(pageFolder);
-  const address = `http://127.0.0.1:${server.address().port}/`;
+  const { server, address } = await startRelay(pageFolder);
   const browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ['--headless=new', '--no-sandbox', '--js-flags=--expose-gc', '--disable-features=EnableHangWatcher'],
@@ -650,7 +653,7 @@ async function main() {
                 `${computerTurnMs.toFixed(0)} ms`);
   } finally {
     await browser.close();
-    server.close();
+    server.kill();
     fs.rmSync(work, { recursive: true, force: true });
   }
   if (failures > 0) process.exit(1);

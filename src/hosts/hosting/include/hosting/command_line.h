@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "computer/computer.h"
+#include "hosting/settings.h"
 #include "machine/civil_time.h"
 
 namespace moonbarr {
@@ -26,29 +27,19 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
-// The code that lets a guest join: six characters of kCodeAlphabet, which has no letter that
-// looks like a digit.
-inline constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-inline constexpr std::size_t kCodeLength = 6;
-
 struct CommandLine {
   bool help = false;
   bool version = false;
   std::optional<std::uint32_t> seed;
   std::optional<CivilTime> clock;
-  bool mute = false;
-  std::optional<int> volume;
-  bool fullscreen = false;
+  GivenSettings settings;  // the settings given for this run: sound, volume, the computer...
   std::optional<int> scale;
-  bool integerScale = false;
   std::string record;
   std::string replay;
   bool headless = false;
   std::optional<std::string> keys;
   std::string snapshots;
   std::string screenshot;
-  std::string computer;          // the guns the computer plays: none, left, right or both
-  std::optional<int> level;      // the computer's skill, 1..3
   std::optional<Endpoint> host;  // play a guest over the network, listening here
   std::optional<Endpoint> join;  // join the game of a host over the network
   std::string code;              // the host's code, in capitals, to join with
@@ -56,17 +47,23 @@ struct CommandLine {
 };
 
 struct Option {
-  std::string_view name;   // as typed, "--seed"
-  std::string_view value;  // what the help calls its value, "N"; empty for a switch
-  std::string_view help;   // what it does: a phrase in lower case, without a full stop
+  std::string_view name = {};   // as typed, "--seed"
+  std::string_view value = {};  // what the help calls its value, "N"; empty for a switch
+  std::string_view help = {};   // what it does: a phrase in lower case, without a full stop
   // Stores the value in the command line (a switch is given an empty one); returns an empty
-  // string, or why the value is wrong.
-  std::string (*store)(CommandLine& line, const std::string& value);
+  // string, or why the value is wrong. Nothing for a setting's option.
+  std::string (*store)(CommandLine& line, const std::string& value) = nullptr;
   // For an option whose value may be left out: whether the next argument is its value.
   bool (*takesNext)(std::string_view arg) = nullptr;
+  // The setting it gives for the run, for a setting's option (hosting/settings.h).
+  const SettingEntry* setting = nullptr;
+
+  // Stores the value (a switch is given an empty one); returns an empty string, or why the
+  // value is wrong.
+  std::string Store(CommandLine& line, const std::string& value) const;
 };
 
-// Every option, in the order of the help.
+// Every option, in the order of the help: the command line's own and the settings'.
 std::span<const Option> Options();
 
 // What the program is, and what its arguments that are not options do.

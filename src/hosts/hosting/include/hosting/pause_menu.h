@@ -36,8 +36,9 @@ struct MenuCommand {
 
 class PauseMenu {
  public:
-  // Shows and changes these settings. fixedOpponent, when not empty, says why the opponent
-  // cannot change in this run.
+  // Shows and changes these settings, each setting's item as its entry says. fixedOpponent,
+  // when not empty, says why the opponent (the computer's guns and level) cannot change in
+  // this run.
   PauseMenu(const Settings& settings, std::string fixedOpponent);
 
   MenuCommand Press(MenuKey key);
@@ -52,6 +53,7 @@ class PauseMenu {
  private:
   enum class Page { kMain, kControls, kQuit };
   MenuCommand Change(int item, int step, bool wrap);
+  bool Fixed(int item) const;
   TextPanel MainPanel() const;
 
   Page page_ = Page::kMain;

@@ -95,7 +95,7 @@ class PlaySession {
   void OpenMenu();
   void MenuPress(MenuKey key);
   void PadPress(int slot, PadControl control);
-  // A setting changed in the menu or by the host's keys takes effect and is kept.
+  // A setting changed in the menu or by the host's keys takes its entry's effect and is kept.
   void Apply(Setting which);
   void Keep(Setting which);
   void UpdateStatus();

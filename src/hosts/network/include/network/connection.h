@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosting/command_line.h"
+#include "network/protocol.h"
 
 namespace moonbarr {
 
@@ -33,6 +34,8 @@ class Descriptor {
   int fd_ = -1;
 };
 
+class Connection;
+
 // The socket a host listens on: every address of the machine (IPv6 and IPv4 at once where
 // the system allows) or the one an endpoint names.
 class Listener {
@@ -44,8 +47,14 @@ class Listener {
   // Waits for a connection until stop says so (then returns nothing, error empty) or the
   // system fails (error says). peer is the caller's numeric address.
   std::optional<Descriptor> Accept(const StopCheck& stop, std::string& peer, std::string& error);
+  // A connection waiting to be taken, waiting at most timeoutMs for one; nothing when none
+  // came (error empty) or the system fails (error says).
+  std::optional<Descriptor> Take(int timeoutMs, std::string& peer, std::string& error);
 
  private:
+  friend void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from,
+                       int timeoutMs);
+
   Descriptor socket_;
   std::uint16_t port_ = 0;
 };
@@ -58,14 +67,23 @@ std::optional<Descriptor> Connect(const Endpoint& to, const StopCheck& stop, std
 // thread reads.
 class Connection {
  public:
-  explicit Connection(Descriptor socket);
+  // A send waits at most sendLimitNs for a peer that does not read.
+  explicit Connection(Descriptor socket, std::int64_t sendLimitNs = kSilenceNs);
 
   enum class Read { kLine, kClosed, kTooLong, kFailed, kTimedOut, kInterrupted };
   // The next line, without its line feed, waiting at most timeoutMs for it. A line longer
   // than kMaxLineBytes is kTooLong; Interrupt ends the wait with kInterrupted.
   Read ReadLine(std::string& line, int timeoutMs);
-  // Sends the line and its line feed; false when the connection is broken.
+  // Sends the line and its line feed; false when the connection is broken or its last line
+  // has gone.
   bool Send(std::string_view line);
+  // Sends the line as the last: no line goes out after it. False, and nothing sent, when the
+  // last line has gone already.
+  bool SendLast(std::string_view line);
+  // No more lines go out.
+  void EndSending();
+  // No more lines go out, and the other side reads the end of the stream.
+  void EndStream();
   // Ends a wait in ReadLine, from another thread, now or at its next start.
   void Interrupt();
   // No more lines go out; the other side reads the end of the stream. Then what the other
@@ -74,20 +92,31 @@ class Connection {
   // lose the last line sent to it.
   void Close(int timeoutMs);
 
+  // Whether bytes of a line have come that is not yet whole. The reading thread's.
+  bool midLine() const { return !buffer_.empty(); }
   std::int64_t lastSent() const { return lastSent_; }
   std::uint64_t bytesSent() const { return bytesSent_; }
   std::uint64_t bytesReceived() const { return bytesReceived_; }
 
  private:
+  friend void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from,
+                       int timeoutMs);
+  bool SendLocked(std::string_view line);
+
   Descriptor socket_;
   Descriptor wakeRead_;
   Descriptor wakeWrite_;
   std::string buffer_;  // read and not yet a whole line
   std::mutex sending_;
+  bool ended_ = false;  // under sending_: the last line has gone
   std::atomic<std::int64_t> lastSent_;
   std::atomic<std::uint64_t> bytesSent_{0};
   std::atomic<std::uint64_t> bytesReceived_{0};
 };
+
+// Waits at most timeoutMs until the listener has a connection to take or one of the
+// connections has something to read: bytes, or the end of its stream.
+void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from, int timeoutMs);
 
 // The monotonic clock the connection's waits are measured on, in nanoseconds.
 std::int64_t NetworkNow();

@@ -5,6 +5,8 @@
 // falls silent or says something outside the protocol fails it.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,22 +31,45 @@ struct SeriesHeader {
   std::string tail;
 };
 
+// The bounds a network game keeps to, in time and in number. The defaults are the game's;
+// tests give shorter times.
+struct NetworkLimits {
+  // A side that has sent nothing for this long sends a ping...
+  std::int64_t keepAliveNs = kKeepAliveNs;
+  // ...and one that has heard no whole line for this long takes the connection for lost.
+  std::int64_t silenceNs = kSilenceNs;
+  // Keys come over and not yet taken, on either side: one more is a flood, which closes the
+  // connection. The guest's own presses come only at its own waits, and the host's game
+  // waits at each of them, so the host's keys run ahead by a turn's at most.
+  std::size_t keysWaiting = 1024;
+  // Wrong codes a waiting host takes: the last of them ends it. After each, the next code is
+  // looked at no sooner than this pause, doubled for each wrong code before: 1, 2, 4, 8 s.
+  int wrongCodes = 5;
+  std::int64_t wrongCodePauseNs = 1'000'000'000;
+};
+
+// A line about a player turned away while the host waits, for its person to read.
+using WaitingNote = std::function<void(const std::string& line)>;
+
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
 
 class NetworkGame final : public Partner {
  public:
   // Not yet connected: Host or Join connects it before the game begins.
-  explicit NetworkGame(Seat seat);
+  explicit NetworkGame(Seat seat, const NetworkLimits& limits = {});
   ~NetworkGame() override;
   NetworkGame(const NetworkGame&) = delete;
   NetworkGame& operator=(const NetworkGame&) = delete;
 
-  // The host: waits for one guest, which must greet in this protocol and behaviour and give
-  // the code, and sends it the header. Returns false when stop says so (error empty) or
-  // when the one guest does not join (error says why, in one line).
-  bool Host(Listener& listener, const std::string& code, const SeriesHeader& header,
-            const StopCheck& stop, std::string& error);
+  // The host: waits on every player that connects until one greets in this protocol and
+  // behaviour and gives the code, and sends it the header; the others are turned away, those
+  // that broke the protocol or gave a wrong code with a note. While the series lasts, the
+  // listener turns away every other player that connects. Returns false when stop says so
+  // (error empty) or when no guest can join (error says why, in one line): the last wrong
+  // code, or a system's failure.
+  bool Host(Listener listener, const std::string& code, const SeriesHeader& header,
+            const StopCheck& stop, const WaitingNote& note, std::string& error);
   // The guest: connects, greets, gives the code and reads the header.
   bool Join(const Endpoint& host, const std::string& code, const StopCheck& stop,
             SeriesHeader& header, std::string& error);
@@ -64,12 +89,15 @@ class NetworkGame final : public Partner {
   // before it, why it leaves. Then the connection closes.
   void Finish(int status);
 
+  // Keys come over and not yet taken: at most the limit's.
+  std::size_t keysWaiting() const;
+
   // What crossed the connection, each way.
   std::uint64_t bytesSent() const { return connection_ ? connection_->bytesSent() : 0; }
   std::uint64_t bytesReceived() const { return connection_ ? connection_->bytesReceived() : 0; }
 
  private:
-  // Reads the next line of the greeting and header within kSilenceNs; it must be of the
+  // Reads the next line of the greeting and header within the silence limit; it must be of the
   // kind. Otherwise sets error (empty when stop said so) and, where the protocol is
   // broken, closes with the reason.
   bool Expect(Message::Kind kind, Message& message, const std::string& who, const StopCheck& stop,
@@ -77,31 +105,43 @@ class NetworkGame final : public Partner {
   // Whether the other side greets as this one does; if not, closes and says so.
   bool SameGreeting(const Message& greeting, const std::string& who, std::string& error);
   bool Send(const Message& message);
-  // Closes for the reason, sent first, and fails with what the other side did.
+  // Sends the close with its reason as the connection's last line.
+  void SendClose(const std::string& reason);
+  // Fails for what the other side did, and closes with the reason.
   void Refuse(const std::string& why, const std::string& did);
-  void Fail(const std::string& line);
+  // Fails with the line, then closes with the reason when one is given; either way no line
+  // goes out after.
+  void Fail(const std::string& line, const std::string& reason = {});
   // Tells the host that a key has come or the connection failed.
   void Wake();
   void ReadLoop();
+  // The host's other thread while the series lasts: tells each player that connects that the
+  // host already has one.
+  void TurnAwayOthers();
   // Takes one line of the game; false when no more lines are to be read.
   bool Handle(const std::string& line);
   // Stops the reader and closes the connection, once.
   void Close();
-  // The key wait the game was at last.
+  // The kind of key wait the game was at last.
   KeyWait LastWait() const;
 
   const Seat seat_;
+  const NetworkLimits limits_;
   const std::string self_;  // "the host" or "the guest"
   const std::string other_;
   std::unique_ptr<Connection> connection_;
   std::thread reader_;
+  std::optional<Listener> listener_;  // the host's, while the series lasts
+  std::thread doorman_;
+  std::atomic<bool> closing_ = false;
 
   mutable std::mutex mutex_;
   std::deque<KeyPress> keys_;           // come over, not yet taken
   bool otherDone_ = false;              // the other side said bye
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
-  KeyWait wait_ = KeyWait::None;
+  KeyWaitInfo wait_;     // the key wait the game was at last
+  bool atWait_ = false;  // and still is: its key has not been taken
 
   std::mutex wakeMutex_;
   std::function<void()> wake_;

@@ -1,65 +1,15 @@
-// The lines two machines exchange in a network game: UTF-8 text over TCP, one message a
-// line, each line at most kMaxLineBytes with its line feed. docs/network.md describes the
-// conversation.
+// The network game's lines (protocol/lines.h) and the greeting that opens them, which names
+// the game's replay behaviour.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
-#include "machine/civil_time.h"
-#include "machine/keyboard_buffer.h"
+#include "protocol/lines.h"
 
 namespace moonbarr {
-
-inline constexpr int kNetworkVersion = 1;
-inline constexpr std::size_t kMaxLineBytes = 256;
-// A side that has sent nothing for this long sends a ping...
-inline constexpr std::int64_t kKeepAliveNs = 5'000'000'000;
-// ...and one that has heard nothing for this long takes the connection for lost.
-inline constexpr std::int64_t kSilenceNs = 15'000'000'000;
 
 // The first line of each side: the protocol's version and the game's replay behaviour, both
 // of which the other side must share.
 std::string Greeting();
-
-// One line, read.
-struct Message {
-  enum class Kind {
-    Greeting,  // "moonbarr-net ...": text holds the whole line
-    Code,      // the guest's code: text
-    Seed,      // the header of the series: seed, clock, tail (text)
-    Clock,
-    Tail,
-    Keys,   // a key the host's game took: key
-    Press,  // a key the guest's person typed: key
-    Ping,   // nothing but a sign of life
-    Bye,    // the sender's series is over: it leaves, and that is no fault
-    Close,  // the sender closes the connection for the reason in text
-  };
-  Kind kind = Kind::Ping;
-  std::string text;
-  std::uint32_t seed = 0;
-  CivilTime clock;
-  KeyPress key;
-};
-
-// Reads a line without its line feed. On a line that is not one of the protocol's returns
-// nothing and sets why to a short phrase in the game's own words ("a line that is not in
-// the protocol"), fit to be sent as the reason of a close.
-std::optional<Message> ParseMessage(std::string_view line, std::string& why);
-
-// The line that carries a message, without its line feed.
-std::string FormatMessage(const Message& message);
-
-// The code of a hosted game: kCodeLength characters of kCodeAlphabet from the operating
-// system's random source. On failure returns nothing and says why.
-std::optional<std::string> MakeCode(std::string& error);
-
-// Whether a code given by a guest is the game's code, compared in a time that does not
-// depend on where they differ.
-bool CodesMatch(std::string_view given, std::string_view code);
 
 }  // namespace moonbarr
