@@ -8,11 +8,13 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev
   # the relay's HTTP and WebSocket: Boost.Beast and Asio; its tests: systemd's checks of its
   # service, and nginx in front of it with a certificate of openssl's
   libboost-dev systemd nginx openssl
   libgtest-dev libbenchmark-dev
+  # the reference decoders that check the game's own PNG encoder in the tests
+  libpng-dev zlib1g-dev
   # the check of the manual page's formatting
   groff-base
   # the end-to-end test of the window: a virtual display, typed keys, a window capture and

@@ -45,7 +45,8 @@ build_libraries() {
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
   cmake --build "$work/sdl-build" -j "$jobs" --target install
 
-  # The licences of what the program carries: SDL2.dll, and libpng and zlib linked in.
+  # The licences of the libraries: SDL2.dll's goes out with the program (libpng and zlib
+  # are the tests' own).
   mkdir -p "$prefix/share/licenses"
   cp "$(echo "$work"/libsdl2-*/)LICENSE.txt" "$prefix/share/licenses/SDL2.txt"
   cp "$(echo "$work"/libpng1.6-*/)LICENSE" "$prefix/share/licenses/libpng.txt"

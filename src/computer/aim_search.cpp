@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

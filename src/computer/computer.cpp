@@ -7,6 +7,8 @@
 #include "aim_search.h"
 #include "machine/key_codes.h"
 
+#include "game/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "flow/program.h"
 #include "machine/program_exit.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

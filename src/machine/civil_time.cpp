@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

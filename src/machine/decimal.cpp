@@ -8,6 +8,8 @@
 #include <string_view>
 #include <version>
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "machine/font.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 int CodeFromUnicode(char32_t ch) {

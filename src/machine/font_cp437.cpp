@@ -2,6 +2,8 @@
 // do not edit by hand.
 #include "machine/font.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 const std::array<std::array<std::uint8_t, 16>, 256> kFontGlyphs = {{

@@ -11,6 +11,8 @@
 #include "machine/text_services.h"
 #include "machine_state.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

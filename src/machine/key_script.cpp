@@ -8,6 +8,8 @@
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

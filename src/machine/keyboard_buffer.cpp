@@ -1,5 +1,7 @@
 #include "machine/keyboard_buffer.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "machine/program_exit.h"
 #include "machine_state.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

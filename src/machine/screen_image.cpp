@@ -3,6 +3,8 @@
 #include "machine/font.h"
 #include "machine_state.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 namespace {

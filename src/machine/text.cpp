@@ -9,6 +9,8 @@
 #include "machine/text_services.h"
 #include "machine_state.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 double Nearest(double v) {

@@ -1,5 +1,7 @@
 #include "machine/utf8.h"
 
+#include "machine/forbidden.h"
+
 namespace moonbarr {
 
 std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& at) {

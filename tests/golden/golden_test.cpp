@@ -1,8 +1,8 @@
 // The golden pictures: each committed replay is played by the program, headless, and the
-// snapshots kept beside it must come out byte for byte. On a difference the test leaves
-// the program's picture and a picture of the differences in the build tree, and names the
-// first pixel that differs. scripts/update-golden.sh makes them again after an intended
-// change.
+// snapshots kept beside it must come out with the same pixels and colours, however either
+// file is compressed. On a difference the test leaves the program's picture and a picture of
+// the differences in the build tree, and names the first pixel that differs.
+// scripts/update-golden.sh makes them again after an intended change.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "support/files.h"
+#include "support/png_reader.h"
 #include "support/program.h"
 
 namespace moonbarr {
@@ -21,70 +22,58 @@ namespace fs = std::filesystem;
 const fs::path kGolden = MOONBARR_GOLDEN_DIR;
 const fs::path kResults = MOONBARR_GOLDEN_RESULTS;
 
-// An indexed picture as the program writes it.
-struct Picture {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  std::vector<std::uint8_t> indices;
-  std::vector<std::uint8_t> colours;  // red, green, blue of each index
+using test::DecodedPng;
 
-  std::uint8_t Index(png_uint_32 x, png_uint_32 y) const { return indices[y * width + x]; }
-  std::string Describe(png_uint_32 x, png_uint_32 y) const {
-    const int i = Index(x, y);
-    const auto level = [&](int c) { return std::to_string(colours[i * 3 + c]); };
-    return "colour " + std::to_string(i) + " (" + level(0) + "," + level(1) + "," + level(2) + ")";
-  }
-};
-
-std::optional<Picture> Decode(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  Picture picture;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.indices.resize(PNG_IMAGE_SIZE(image));
-  picture.colours.resize(PNG_IMAGE_COLORMAP_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.indices.data(), 0, picture.colours.data())) {
-    return std::nullopt;
-  }
-  return picture;
+std::string Describe(const DecodedPng& picture, std::size_t at) {
+  const int i = picture.indices[at];
+  if (static_cast<std::size_t>(i) >= picture.palette.size()) return "index " + std::to_string(i);
+  const Rgb colour = picture.palette[static_cast<std::size_t>(i)];
+  return "colour " + std::to_string(i) + " (" + std::to_string(colour.r) + "," +
+         std::to_string(colour.g) + "," + std::to_string(colour.b) + ")";
 }
 
-// The expected picture in grey, a third as bright, with every differing pixel red.
-void WriteDiff(const Picture& expected, const Picture& actual, const fs::path& path) {
-  std::vector<std::uint8_t> rgb(std::size_t{expected.width} * expected.height * 3);
-  for (png_uint_32 y = 0; y < expected.height; ++y) {
-    for (png_uint_32 x = 0; x < expected.width; ++x) {
-      std::uint8_t* pixel = &rgb[(std::size_t{y} * expected.width + x) * 3];
-      const std::uint8_t* colour = &expected.colours[expected.Index(x, y) * 3];
-      const std::uint8_t* other = &actual.colours[actual.Index(x, y) * 3];
-      if (std::equal(colour, colour + 3, other)) {
-        const auto grey = static_cast<std::uint8_t>((colour[0] + colour[1] + colour[2]) / 9);
-        std::fill(pixel, pixel + 3, grey);
-      } else {
-        pixel[0] = 255;
-      }
+Rgb ColourAt(const DecodedPng& picture, std::size_t at) {
+  const std::size_t i = picture.indices[at];
+  return i < picture.palette.size() ? picture.palette[i] : Rgb{};
+}
+
+// The expected picture in grey, a third as bright, with every pixel of another colour red.
+void WriteDiff(const DecodedPng& expected, const DecodedPng& actual, const fs::path& path) {
+  std::vector<std::uint8_t> rgb;
+  for (std::size_t at = 0; at < expected.indices.size(); ++at) {
+    const Rgb colour = ColourAt(expected, at);
+    if (colour == ColourAt(actual, at)) {
+      const auto grey = static_cast<std::uint8_t>((colour.r + colour.g + colour.b) / 9);
+      rgb.insert(rgb.end(), {grey, grey, grey});
+    } else {
+      rgb.insert(rgb.end(), {255, 0, 0});
     }
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = expected.width;
-  image.height = expected.height;
+  image.width = static_cast<png_uint_32>(expected.width);
+  image.height = static_cast<png_uint_32>(expected.height);
   image.format = PNG_FORMAT_RGB;
   png_image_write_to_file(&image, path.string().c_str(), 0, rgb.data(), 0, nullptr);
 }
 
-// Why the program's picture is not the golden one, leaving the evidence in results.
+// Why the program's picture does not show what the golden one does, by their pixels and
+// colours (how either file is compressed does not matter), leaving the evidence in results;
+// an empty string if it does.
 std::string Compare(const fs::path& golden, const fs::path& made, const fs::path& results) {
+  std::string why;
+  const auto expected = test::ReadPng(golden, why);
+  if (!expected) return golden.string() + " cannot be read: " + why;
+  const auto actual = test::ReadPng(made, why);
+  if (!actual) return "the program's " + made.string() + " cannot be read: " + why;
+  if (actual->colourType != 3 || actual->bitDepth != 8) {
+    return "the program's " + made.string() + " is not an 8-bit indexed PNG";
+  }
+  if (*actual == *expected) return "";
   const std::string name = golden.stem().string();
   const fs::path actualPath = results / (name + ".actual.png");
   fs::copy_file(made, actualPath, fs::copy_options::overwrite_existing);
-  std::string why = golden.string() + " differs from the program's " + actualPath.string();
-  const auto expected = Decode(golden);
-  const auto actual = Decode(made);
-  if (!expected || !actual) return why + ": it cannot be read as a PNG";
+  why = golden.string() + " differs from the program's " + actualPath.string();
   if (expected->width != actual->width || expected->height != actual->height) {
     return why + ": " + std::to_string(actual->width) + " x " + std::to_string(actual->height) +
            " pixels instead of " + std::to_string(expected->width) + " x " +
@@ -92,17 +81,17 @@ std::string Compare(const fs::path& golden, const fs::path& made, const fs::path
   }
   const fs::path diffPath = results / (name + ".diff.png");
   WriteDiff(*expected, *actual, diffPath);
-  for (png_uint_32 y = 0; y < expected->height; ++y) {
-    for (png_uint_32 x = 0; x < expected->width; ++x) {
-      if (expected->Index(x, y) != actual->Index(x, y)) {
-        return why + " (differences in red: " + diffPath.string() + "): the first pixel that " +
-               "differs, at x " + std::to_string(x) + " y " + std::to_string(y) + ", is " +
-               actual->Describe(x, y) + " instead of " + expected->Describe(x, y);
-      }
-    }
+  const auto [left, right] =
+      std::mismatch(expected->indices.begin(), expected->indices.end(), actual->indices.begin());
+  if (left != expected->indices.end()) {
+    const auto at = static_cast<std::size_t>(left - expected->indices.begin());
+    const auto width = static_cast<std::size_t>(expected->width);
+    return why + " (differences in red: " + diffPath.string() + "): the first pixel that " +
+           "differs, at x " + std::to_string(at % width) + " y " + std::to_string(at / width) +
+           ", is " + Describe(*actual, at) + " instead of " + Describe(*expected, at);
   }
-  if (expected->colours != actual->colours) return why + ": the palette differs";
-  return why + ": the pixels and colours agree, but the files do not";
+  return why + (expected->palette != actual->palette ? ": the palette differs"
+                                                     : ": the transparency differs");
 }
 
 std::vector<std::string> Series() {
@@ -139,8 +128,8 @@ TEST_P(Golden, SnapshotsMatchTheCommittedPictures) {
     const fs::path made = snapshots / golden.filename();
     if (!fs::exists(made)) {
       ADD_FAILURE() << "the replay " << replay << " made no " << golden.filename();
-    } else if (test::ReadFile(golden) != test::ReadFile(made)) {
-      ADD_FAILURE() << Compare(golden, made, results);
+    } else if (const std::string why = Compare(golden, made, results); !why.empty()) {
+      ADD_FAILURE() << why;
     }
   }
   fs::remove_all(snapshots);

@@ -1,8 +1,5 @@
 #include "pictures/png.h"
 
-#include <png.h>
-
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,86 +7,13 @@
 #include <system_error>
 
 #include "machine/utf8.h"
+#include "pictures/png_file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
 namespace moonbarr {
 
 namespace {
-
-// Where libpng's output goes, and why it stopped if it did.
-struct PngOutput {
-  std::FILE* file = nullptr;
-  int writeError = 0;  // errno of a failed write
-  const char* pngError = nullptr;
-};
-
-PngOutput& OutputOf(png_structp png) {
-  return *static_cast<PngOutput*>(png_get_io_ptr(png));
-}
-
-void WriteData(png_structp png, png_bytep data, std::size_t length) {
-  PngOutput& output = OutputOf(png);
-  if (std::fwrite(data, 1, length, output.file) != length) {
-    output.writeError = errno;
-    png_error(png, "write failed");
-  }
-}
-
-void FlushData(png_structp png) {
-  PngOutput& output = OutputOf(png);
-  if (std::fflush(output.file) != 0) {
-    output.writeError = errno;
-    png_error(png, "write failed");
-  }
-}
-
-// libpng says nothing on standard error: an error is kept for the caller's one line.
-void OnError(png_structp png, png_const_charp message) {
-  static_cast<PngOutput*>(png_get_error_ptr(png))->pngError = message;
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-// Encodes the image into the output; false if libpng stopped.
-bool Encode(const ScreenImage& image, std::optional<std::uint8_t> transparent, PngOutput& output) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, OnError, OnWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    output.pngError = "out of memory";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &output, WriteData, FlushData);
-  // A run writes a snapshot at every key wait: quick compression beats the last kilobytes.
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::array<png_color, 16> palette{};
-  for (std::size_t i = 0; i < 16; ++i) {
-    palette[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b};
-  }
-  png_set_PLTE(png, info, palette.data(), 16);
-  std::array<png_byte, 16> alpha{};
-  if (transparent) {
-    alpha.fill(255);
-    alpha[*transparent & 15U] = 0;
-    png_set_tRNS(png, info, alpha.data(), 16, nullptr);
-  }
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, &image.indices[static_cast<std::size_t>(y) * image.width]);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
 
 namespace fs = std::filesystem;
 
@@ -128,14 +52,13 @@ std::string WritePng(const ScreenImage& image, const std::string& path,
     if (!inPlace) std::remove(written.c_str());
     return "cannot write " + Quoted(path) + ": " + why;
   };
-  PngOutput output;
-  output.file = OpenFile(written, "wb");
-  if (!output.file) return "cannot write " + Quoted(path) + ": " + std::strerror(errno);
-  const bool encoded = Encode(image, transparent, output);
-  const bool closed = std::fclose(output.file) == 0;
-  if (!closed && encoded) output.writeError = errno;
-  if (output.writeError != 0) return failed(std::strerror(output.writeError));
-  if (!encoded) return failed(output.pngError);
+  const std::vector<std::uint8_t> png = PngFile(image, transparent);
+  std::FILE* file = OpenFile(written, "wb");
+  if (!file) return "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+  int writeError = 0;
+  if (std::fwrite(png.data(), 1, png.size(), file) != png.size()) writeError = errno;
+  if (std::fclose(file) != 0 && writeError == 0) writeError = errno;
+  if (writeError != 0) return failed(std::strerror(writeError));
   if (!inPlace) {
     if (const int why = MoveIntoPlace(written, target.string()); why != 0) {
       return failed(std::strerror(why));

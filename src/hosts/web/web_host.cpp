@@ -11,8 +11,8 @@
 #include "machine/program_exit.h"
 #include "machine/screen_image.h"
 #include "page_bridge.h"
+#include "pictures/png_file.h"
 #include "web/page_pads.h"
-#include "web/png_file.h"
 
 namespace moonbarr {
 

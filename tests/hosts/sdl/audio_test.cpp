@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kSamplesASecond = 48000;
+
+// Whether the condition comes true within a minute, looked at every 10 ms: a ceiling, never a
+// measure of speed. The disk driver writes at a real device's pace, which a loaded machine
+// may not keep.
+bool Within(const std::function<bool()>& condition) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Whether no audio device is open (SDL numbers its open devices 1 to 16; a number without
+// one reports itself stopped).
+bool NoDeviceOpen() {
+  for (SDL_AudioDeviceID device = 1; device <= 16; ++device) {
+    if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) return false;
+  }
+  return true;
+}
+
 std::vector<float> ReadSamples(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<float> samples;
@@ -30,12 +54,23 @@ std::vector<float> ReadSamples(const std::filesystem::path& path) {
   return samples;
 }
 
+bool Sounds(float sample) {
+  return std::fabs(sample) > 0.01F;
+}
+
+// Whether the file holds sound, and after its last a tenth of a second of silence.
+bool SoundEnded(const std::filesystem::path& path) {
+  const std::vector<float> samples = ReadSamples(path);
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), Sounds);
+  return last != samples.rend() && last - samples.rbegin() > 4800;
+}
+
 // Runs of sound, each ended by at least 10 ms of silence.
 int Bursts(const std::vector<float>& samples) {
   int bursts = 0;
   int quiet = 480;
   for (const float sample : samples) {
-    if (std::fabs(sample) > 0.01F) {
+    if (Sounds(sample)) {
       bursts += quiet >= 480;
       quiet = 0;
     } else {
@@ -59,23 +94,22 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
     ASSERT_EQ(audio.Open(now, [&wakes] { ++wakes; }), "");
     audio.Resume();
     audio.Schedule(test::ToneOf(4000, now(), 16));
-    // The main thread looks round every 50 ms here; it is woken once, when the device may
-    // rest.
-    while (now() < 2'000'000'000) {
+    // The main thread looks round now and then, until the tone and a second of silence
+    // have played; it is woken once, when the device may rest.
+    EXPECT_TRUE(Within([&] {
       EXPECT_EQ(audio.LookAfterDevice(), "");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return NoDeviceOpen();
+    })) << "the device was not closed";
     EXPECT_EQ(wakes, 1);
     audio.Schedule(test::ToneOf(1000, now(), 16));
     EXPECT_EQ(wakes, 2);  // the device was closed: the main thread is asked to open it
     EXPECT_EQ(audio.LookAfterDevice(), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Within([&] { return SoundEnded(soundFile); })) << "the tone did not end";
     audio.Pause();
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   // The file of the device opened again holds the second tone alone, whole.
   const std::vector<float> samples = ReadSamples(soundFile);
-  EXPECT_LT(samples.size(), 48000U);
   EXPECT_EQ(Bursts(samples), 1);
   std::filesystem::remove(soundFile);
 }
@@ -95,7 +129,8 @@ float LoudestAt(int volume) {
     audio.SetVolume(volume);
     audio.Resume();
     audio.Schedule(test::ToneOf(1000, now(), 4));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // A second of the device's time, far more than the tone and the latency take.
+    EXPECT_TRUE(Within([&] { return ReadSamples(soundFile).size() >= kSamplesASecond; }));
     audio.Pause();
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -113,10 +148,14 @@ TEST(Audio, TheVolumeScalesTheSoundAndNoneIsSilence) {
   EXPECT_EQ(LoudestAt(0), 0.0F);
 }
 
-// How many samples of a 330 ms tone sound (the speaker's edges, two a cycle); with pause,
-// the game's clock stands still and the device is held for half a second in the middle of
-// it, as the pause menu does.
-int SoundingSamples(bool pause) {
+struct Heard {
+  int sounding = 0;  // samples
+  int bursts = 0;
+};
+
+// How a 330 ms tone sounds; with pause, the game's clock stands still and the device is held
+// for half a second once the tone has begun, as the pause menu does.
+Heard ToneHeard(bool pause) {
   const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-pause.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
   test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
@@ -131,9 +170,9 @@ int SoundingSamples(bool pause) {
     Audio audio;
     EXPECT_EQ(audio.Open(now, [] {}), "");
     audio.Resume();
-    audio.Schedule(test::ToneOf(1000, now(), 6));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    audio.Schedule(test::ToneOf(1000, now(), 192));
     if (pause) {
+      EXPECT_TRUE(Within([&] { return Bursts(ReadSamples(soundFile)) > 0; }));
       frozenAt = now();
       audio.StandStill(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -141,20 +180,25 @@ int SoundingSamples(bool pause) {
       frozenAt = -1;
       audio.StandStill(false);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A second more of the device's time plays the rest of the tone: far longer than the
+    // tone and the latency.
+    const std::size_t written = ReadSamples(soundFile).size();
+    EXPECT_TRUE(Within([&] { return ReadSamples(soundFile).size() >= written + kSamplesASecond; }));
     audio.Pause();
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   const std::vector<float> samples = ReadSamples(soundFile);
   std::filesystem::remove(soundFile);
-  return static_cast<int>(
-      std::count_if(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 0.01F; }));
+  return {static_cast<int>(std::count_if(samples.begin(), samples.end(), Sounds)), Bursts(samples)};
 }
 
 TEST(Audio, AToneGoesOnWhereItStoppedWhileTheClockStandsStill) {
-  const int whole = SoundingSamples(false);
-  ASSERT_GT(whole, 500);
-  EXPECT_NEAR(SoundingSamples(true), whole, whole / 20);
+  const Heard whole = ToneHeard(false);
+  ASSERT_GT(whole.sounding, 10000);
+  EXPECT_EQ(whole.bursts, 1);
+  const Heard held = ToneHeard(true);
+  EXPECT_EQ(held.bursts, 2) << "the tone was not held in its middle";
+  EXPECT_NEAR(held.sounding, whole.sounding, whole.sounding / 20);
 }
 
 }  // namespace

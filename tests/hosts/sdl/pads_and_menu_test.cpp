@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,20 @@ namespace moonbarr {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// The longest any wait of these tests lasts: a ceiling on a condition, generous enough for a
+// loaded machine, never a measure of how fast the host is.
+constexpr std::chrono::minutes kCeiling{1};
+
+// Whether the condition comes true before the ceiling, looked at every 5 ms.
+bool Within(const std::function<bool()>& condition) {
+  const Steady::time_point deadline = Steady::now() + kCeiling;
+  while (!condition()) {
+    if (Steady::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 struct KeyWaitSeen {
   std::int64_t gameNs = 0;    // the game's clock as the wait began
@@ -58,12 +73,12 @@ class WatchedHost : public GameHost, public ToneSink {
   void TonesCut(std::int64_t at) override { host_.TonesCut(at); }
 
   // The key wait numbered index (0 the first), once the host waits for its key; nothing
-  // after the timeout.
-  std::optional<KeyWaitSeen> Await(std::size_t index, std::chrono::milliseconds timeout) {
+  // if the game ends first, or after the ceiling.
+  std::optional<KeyWaitSeen> Await(std::size_t index) {
     std::optional<KeyWaitSeen> seen;
     {
       std::unique_lock lock(mutex_);
-      if (!changed_.wait_for(lock, timeout, [&] { return waits_.size() > index || ended_; }) ||
+      if (!changed_.wait_for(lock, kCeiling, [&] { return waits_.size() > index || ended_; }) ||
           waits_.size() <= index) {
         return std::nullopt;
       }
@@ -73,10 +88,10 @@ class WatchedHost : public GameHost, public ToneSink {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return seen;
   }
-  // Returns once the game has ended, or after the timeout.
-  void AwaitEnd(std::chrono::milliseconds timeout) {
+  // Returns once the game has ended, or after the ceiling.
+  void AwaitEnd() {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return ended_; });
+    changed_.wait_for(lock, kCeiling, [&] { return ended_; });
   }
   void End() {
     {
@@ -125,24 +140,43 @@ class VirtualPad {
   // Whether the host has taken it as a game controller.
   bool Taken() const { return SDL_GameControllerFromInstanceID(id_) != nullptr; }
 
+  // A press, once the host has looked at the pad and seen it (a press let go of before it
+  // looks is never seen), and its release, which the host sees before the pad's next press
+  // or move.
   void Press(SDL_GameControllerButton button) {
+    Settle();
     SDL_JoystickSetVirtualButton(joystick_, button, SDL_PRESSED);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(Within([&] { return SDL_JoystickGetButton(joystick_, button) == SDL_PRESSED; }))
+        << "the host did not see the press";
     SDL_JoystickSetVirtualButton(joystick_, button, SDL_RELEASED);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    released_ = button;
   }
-  void Stick(int x) { SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x); }
+  // The stick held at x, once the host has seen it so.
+  void Stick(Sint16 x) {
+    Settle();
+    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x);
+    EXPECT_TRUE(Within([&] {
+      return SDL_JoystickGetAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX) == x;
+    })) << "the host did not see the stick";
+  }
 
  private:
+  // Returns once the host has seen the last release.
+  void Settle() {
+    if (!released_) return;
+    EXPECT_TRUE(Within([&] {
+      return SDL_JoystickGetButton(joystick_, *released_) == SDL_RELEASED;
+    })) << "the host did not see the release";
+    released_.reset();
+  }
+
   SDL_Joystick* joystick_ = nullptr;
+  std::optional<SDL_GameControllerButton> released_;
   SDL_JoystickID id_ = -1;
 };
 
 bool AwaitTaken(const VirtualPad& pad) {
-  for (int i = 0; i < 500 && !pad.Taken(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pad.Taken();
+  return Within([&] { return pad.Taken(); });
 }
 
 // A key-down event, as the window would have it.
@@ -177,7 +211,7 @@ std::vector<KeyPress> PlayWithPads(SdlOptions options, Driver driver, Unplug unp
   WatchedHost watched(host);
   std::thread player([&] {
     driver(watched);
-    watched.AwaitEnd(std::chrono::seconds(10));
+    watched.AwaitEnd();
     unplug();
     Quit();
   });
@@ -204,14 +238,13 @@ TEST(Gamepads, PlayAWholeGame) {
   options.keys = KeyFeeder({}, Computer(LevelsOf(0, 3), 1));
   std::vector<std::string> failures;
   const auto drive = [&](WatchedHost& game) {
-    using namespace std::chrono_literals;
-    if (!game.Await(0, 10s)) return failures.push_back("no first key wait");
+    if (!game.Await(0)) return failures.push_back("no first key wait");
     pad.emplace();
     if (!pad->attached() || !AwaitTaken(*pad)) return failures.push_back("the pad was not taken");
     int aims = 0;
     int games = 1;
     for (std::size_t index = 0;; ++index) {
-      const auto wait = game.Await(index, 30s);
+      const auto wait = game.Await(index);
       if (!wait) return failures.push_back("no key wait " + std::to_string(index));
       switch (wait->wait) {
         case KeyWait::SpeedQuestion:
@@ -226,7 +259,6 @@ TEST(Gamepads, PlayAWholeGame) {
             pad->Press(SDL_CONTROLLER_BUTTON_BACK);
           } else if (aims++ % 2 == 0) {
             pad->Stick(32767);  // the stick held right: one press, then it is let go
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
             pad->Stick(0);
           } else {
             pad->Press(SDL_CONTROLLER_BUTTON_A);
@@ -271,22 +303,21 @@ TEST(Gamepads, TwoPadsEachOwnAGun) {
   options.settings.sound = false;
   std::vector<std::string> failures;
   const auto drive = [&](WatchedHost& game) {
-    using namespace std::chrono_literals;
-    if (!game.Await(0, 10s)) return failures.push_back("no first key wait");
+    if (!game.Await(0)) return failures.push_back("no first key wait");
     first.emplace();
     if (!AwaitTaken(*first)) return failures.push_back("the first pad was not taken");
     second.emplace();
     if (!AwaitTaken(*second)) return failures.push_back("the second pad was not taken");
     // The speed question is everyone's: the second pad answers it.
     second->Press(SDL_CONTROLLER_BUTTON_A);
-    if (!game.Await(1, 10s)) return failures.push_back("the speed was not taken");
+    if (!game.Await(1)) return failures.push_back("the speed was not taken");
     // The left gun's turn: the second pad does nothing, the first aims and fires.
     second->Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     second->Press(SDL_CONTROLLER_BUTTON_A);
     first->Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    if (!game.Await(2, 10s)) return failures.push_back("the first pad's Left was not taken");
+    if (!game.Await(2)) return failures.push_back("the first pad's Left was not taken");
     first->Press(SDL_CONTROLLER_BUTTON_A);
-    const auto turn = game.Await(3, 20s);
+    const auto turn = game.Await(3);
     if (!turn) return failures.push_back("the first pad's shot was not taken");
     if (turn->wait != KeyWait::Aiming || turn->player != 2) {
       return failures.push_back("the right gun's turn did not come");
@@ -294,7 +325,7 @@ TEST(Gamepads, TwoPadsEachOwnAGun) {
     // The right gun's turn: now the first pad does nothing and the second ends the series.
     first->Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     second->Press(SDL_CONTROLLER_BUTTON_BACK);
-    if (!game.Await(4, 10s)) return failures.push_back("the second pad's Back was not taken");
+    if (!game.Await(4)) return failures.push_back("the second pad's Back was not taken");
     first->Press(SDL_CONTROLLER_BUTTON_A);  // the farewell is everyone's
   };
   int status = -1;
@@ -323,8 +354,12 @@ std::vector<std::pair<std::string, std::string>> FilesOf(const std::filesystem::
   return files;
 }
 
-// Plays a shot from a script; with the menu, F12 opens it soon after the shot is fired and
-// closes it a second later. Returns the key waits, with a snapshot of each in folder.
+// The menu's second: how long it stands open over the flight.
+constexpr auto kMenuOpen = std::chrono::seconds(1);
+
+// Plays a shot from a script; with the menu, F12 opens it as the shot is fired and closes it
+// once it has stood open for its second, on the host's clock standing still. Returns the key
+// waits, with a snapshot of each in folder.
 std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder);
   SdlOptions options;
@@ -336,16 +371,22 @@ std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folde
   EXPECT_EQ(host.Open(), "");
   WatchedHost watched(host);
   std::thread pauser;
-  const auto f12 = [] { PushKey(SDLK_F12, SDL_SCANCODE_F12); };
+  // Whether the host's clock stands still: the menu is open.
+  const auto standsStill = [&] {
+    const std::int64_t before = host.Now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return host.Now() == before;
+  };
   RunConfig config;
   config.seed = 11;
   config.keyObserver = [&](KeyPress key) {
     if (!menu || key != kEnter) return;
-    pauser = std::thread([f12] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      f12();
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      f12();
+    pauser = std::thread([&] {
+      PushKey(SDLK_F12, SDL_SCANCODE_F12);
+      EXPECT_TRUE(Within(standsStill)) << "the menu did not open";
+      std::this_thread::sleep_for(kMenuOpen);
+      PushKey(SDLK_F12, SDL_SCANCODE_F12);
+      EXPECT_TRUE(Within([&] { return !standsStill(); })) << "the menu did not close";
     });
   };
   EXPECT_EQ(host.Run([&] { return RunGame(watched, config); }), kExitNormal);
@@ -360,17 +401,19 @@ TEST(WindowMenu, AFlightStandsStillWhileItIsOpenAndEndsAsItWouldHave) {
   const auto paused = PlayAShot(true, temporary / "moonbarr-flight-paused");
   ASSERT_EQ(plain.size(), paused.size());
   ASSERT_GE(plain.size(), 3U);
-  // Each wait came as long after the one before on the game's clock (give or take the
-  // steady clock's own unevenness), while the whole run took the menu's second longer.
+  // Each wait came as long after the one before on the game's clock, give or take how late
+  // a loaded machine wakes the game (far less than the menu's second, which a clock that ran
+  // on would add); and the steady clock ran on for the menu's second while the game's stood
+  // still.
   for (std::size_t i = 1; i < plain.size(); ++i) {
     const std::int64_t apart = plain[i].gameNs - plain[i - 1].gameNs;
     const std::int64_t pausedApart = paused[i].gameNs - paused[i - 1].gameNs;
-    EXPECT_NEAR(static_cast<double>(pausedApart), static_cast<double>(apart), 150e6)
+    EXPECT_NEAR(static_cast<double>(pausedApart), static_cast<double>(apart), 500e6)
         << "between key waits " << i - 1 << " and " << i;
   }
-  EXPECT_GT(
-      (paused.back().steady - paused.front().steady) - (plain.back().steady - plain.front().steady),
-      std::chrono::milliseconds(800));
+  const auto stood = (paused.back().steady - paused.front().steady) -
+                     std::chrono::nanoseconds(paused.back().gameNs - paused.front().gameNs);
+  EXPECT_GE(stood, kMenuOpen);
   const auto plainPictures = FilesOf(temporary / "moonbarr-flight-plain");
   EXPECT_EQ(plainPictures.size(), plain.size());
   EXPECT_TRUE(plainPictures == FilesOf(temporary / "moonbarr-flight-paused"))
@@ -392,8 +435,7 @@ TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
   };
   std::vector<std::string> failures;
   const auto drive = [&](WatchedHost& game) {
-    using namespace std::chrono_literals;
-    const auto aiming = game.Await(1, 10s);
+    const auto aiming = game.Await(1);
     if (!aiming || aiming->wait != KeyWait::Aiming || aiming->player != 1) {
       return failures.push_back("the left gun's turn did not come");
     }
@@ -402,11 +444,12 @@ TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
     PushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
     PushKey(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
     PushKey(SDLK_F12, SDL_SCANCODE_F12);
-    // The computer aims and fires without a key from anyone: the right gun's turn comes.
+    // The computer aims and fires without a key from anyone: the right gun's turn comes,
+    // and the window is closed.
     for (std::size_t index = 2;; ++index) {
-      const auto wait = game.Await(index, 20s);
+      const auto wait = game.Await(index);
       if (!wait) return failures.push_back("the computer did not play the left gun");
-      if (wait->player == 2) return;
+      if (wait->player == 2) return Quit();
     }
   };
   int status = -1;

@@ -166,7 +166,12 @@ TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
       PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
       PushKey(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
       PushKey(SDLK_a, SDL_SCANCODE_A);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // Until the window has taken every event from SDL's queue, a minute at most.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       pushed = true;
       if (!starts) {
         SDL_Event quit{};

@@ -31,76 +31,71 @@ status=0
 [[ $status -eq 3 ]] || fail "the headless run ended with $status"
 battlefield=$WORK/headless/0002.png
 
-# shows NAME SCALE LEFT TOP: the window shows the battlefield at SCALE with its corner there.
+# shows NAME SCALE LEFT TOP: the window comes to show the battlefield at SCALE with its corner
+# there; covered NAME SCALE LEFT TOP: it comes to show something over it.
 shows() {
-  sleep 0.7
-  xwd -id "$window" -silent >"$WORK/$1.xwd"
-  "$compare" "$WORK/$1.xwd" "$battlefield" "$2" "$3" "$4" || fail "$1: the picture is wrong"
+  within shows_now "$@" || fail "$1: the picture is wrong: $(cat "$WORK/$1.compare")"
+}
+covered() {
+  within not_shown_now "$@" || fail "$1: the battlefield is not covered"
+}
+shows_now() {
+  xwd -id "$window" -silent >"$WORK/$1.xwd" &&
+    "$compare" "$WORK/$1.xwd" "$battlefield" "$2" "$3" "$4" 2>"$WORK/$1.compare"
+}
+not_shown_now() {
+  ! shows_now "$@"
 }
 
-# leave NAME: Esc to the final rating and a key to the end, which must be normal.
+# leave NAME: Esc to the final rating (in the computer's turn too) and a key to the end, which
+# must be normal.
 leave() {
+  await_key "$1"
   xdotool key Escape
-  sleep 1
-  xdotool key space
+  await_taken "$1" esc
+  type_keys "$1" space
   expect_end "$1" 0
 }
 
 # A game played from the speed question to the farewell, in a window at scale 1, which
 # shows the game's icon, 64 pixels square.
 start_game play --seed 42 --scale 1 --mute "${clock[@]}"
-for _ in $(seq 20); do
-  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" && break
-  sleep 0.1
-done
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "no icon"
+has_icon() {
+  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)"
+}
+within has_icon || fail "no icon"
 xdotool windowfocus --sync "$window"
-sleep 0.5
-xdotool key 5
+type_keys play 5
 shows play 1 0 0
 # The pause menu covers the picture until it is closed, and then leaves it whole.
 xdotool key F12
-sleep 0.7
-xwd -id "$window" -silent >"$WORK/menu.xwd"
-! "$compare" "$WORK/menu.xwd" "$battlefield" 1 0 0 2>/dev/null || fail "the menu is not shown"
+covered menu 1 0 0
 xdotool key F12
 shows menu-closed 1 0 0
-xdotool key Right Right Up Left Return
-sleep 4
+# The left gun aims and fires; after the flight the right gun's turn comes.
+type_keys play Right Right Up Left Return
 leave play
 
 # Starts a game against the computer, a beginner on the right gun that moves first with
-# this seed, recorded into $record, and types the speed; returns once the record holds a
-# key after the speed key: the computer is aiming.
+# this seed, and types the speed; returns once the record holds a key after the speed key:
+# the computer is aiming.
 against_the_computer() {
-  start_game "$1" --seed 13 --scale 1 --mute --computer right --level 1 --record "$record" "${@:2}"
+  start_game "$1" --seed 13 --scale 1 --mute --computer right --level 1
   xdotool windowfocus --sync "$window"
-  sleep 0.5
-  xdotool key 5
-  for _ in $(seq 100); do
-    (($(grep -c "^keys" "$record") > 1)) && return
-    sleep 0.05
-  done
-  fail "$1: the computer did not begin to aim"
+  type_keys "$1" 5
+  within computer_aims "$1" || fail "$1: the computer did not begin to aim"
+}
+computer_aims() {
+  (($(keys_taken "$1") > 1))
 }
 
 # Against the computer, which misses with this seed: it aims and fires by itself, at a
 # person's pace, while the person's keys other than Esc and F1 do nothing; in the person's
 # turn that follows, his Esc ends the series.
-record=$WORK/computer.txt
-waits=$WORK/computer-waits
-against_the_computer computer --snapshots "$waits"
+record=$WORK/computer.replay
+against_the_computer computer
 xdotool key x Left
-for _ in $(seq 100); do
-  grep -q "^keys enter" "$record" && break
-  sleep 0.1
-done
-grep -q "^keys enter" "$record" || fail "the computer did not fire"
-# The next key wait, the person's, has begun once there is one snapshot more than keys.
-for _ in $(seq 100); do
-  (($(ls "$waits" | wc -l) > $(grep -c "^keys" "$record"))) && break
-  sleep 0.1
-done
+within grep -q "^keys enter" "$record" || fail "the computer did not fire"
 leave computer
 [[ $(grep -m 1 "^keys" "$record") == "keys 5" ]] || fail "the speed key is not first"
 ! grep -q "^keys x" "$record" || fail "a key typed in the computer's turn acted"
@@ -108,26 +103,36 @@ leave computer
   fail "the computer's shot and the person's Esc are not the last keys"
 
 # The person's Esc acts in the computer's turn too: the series ends before it fires.
-record=$WORK/quit.txt
+record=$WORK/quit.replay
 against_the_computer quit
 leave quit
 ! grep -q "^keys enter" "$record" || fail "the computer fired after Esc"
 [[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
   fail "the person's Esc did not act in the computer's turn"
 
-# The speed key and then an arrow every 100 ms for 16 s: each key read sounds a click of one
-# unit (1.7 ms), and the recording holds every one of them. The device closes after a second
-# of silence and the disk driver of SDL starts its file afresh when it opens again, so no pause
-# between the keys is that long.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.f32" start_game clicks --seed 1 --scale 1
+# The speed key and then 160 arrows, each at its key wait: each key read sounds a click of
+# one unit (1.7 ms), and the recording holds every one of them. The device closes after a
+# second of silence and SDL's disk driver starts its file afresh when it opens again: it
+# writes into a pipe, which a reader empties into one file, so that no click is lost however
+# long the machine takes between two keys.
+mkfifo "$WORK/sound.pipe"
+(until [[ -e $WORK/sound.done ]]; do cat "$WORK/sound.pipe"; done >"$WORK/sound.f32") &
+reader=$!
+heard() {
+  (($("$count_clicks" "$WORK/sound.f32") >= $1))
+}
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.pipe" start_game clicks --seed 1 --scale 1
 xdotool windowfocus --sync "$window"
-sleep 0.5
-xdotool key 9
-sleep 0.5
-xdotool key --delay 100 $(printf "Up %.0s" $(seq 160))
-sleep 1
+type_keys clicks 9
+mapfile -t arrows < <(printf 'Up\n%.0s' $(seq 160))
+type_keys clicks "${arrows[@]}"
+within heard 161 || fail "$("$count_clicks" "$WORK/sound.f32") key clicks heard of 161"
 kill -TERM "$pid"
 expect_end clicks 0
+# The reader's last round ends when the pipe is opened once more.
+touch "$WORK/sound.done"
+: >"$WORK/sound.pipe"
+wait "$reader"
 clicks=$("$count_clicks" "$WORK/sound.f32")
 [[ $clicks -eq 161 ]] || fail "$clicks key clicks heard of 161"
 
@@ -137,20 +142,24 @@ fullscreen() {
   local name=$1
   start_game "$name" --seed 42 --mute --fullscreen --integer-scale "${clock[@]}"
   xdotool windowfocus "$window" 2>/dev/null || true
-  sleep 0.5
-  xdotool key 5
-  [[ $(window_size) == 1920x1080 ]] || fail "$name: fullscreen is $(window_size)"
+  type_keys "$name" 5
+  sized 1920x1080 || fail "$name: fullscreen is $(window_size)"
   shows "$name-full" 2 320 60
   xdotool key F11
-  sleep 0.5
-  [[ $(window_size) == 1280x960 ]] || fail "$name: the window is $(window_size)"
+  sized 1280x960 || fail "$name: the window is $(window_size)"
   shows "$name-window" 2 0 0
   xdotool key F11
-  sleep 0.5
-  [[ $(window_size) == 1920x1080 ]] || fail "$name: fullscreen again is $(window_size)"
+  sized 1920x1080 || fail "$name: fullscreen again is $(window_size)"
   shows "$name-again" 2 320 60
   kill -TERM "$pid"
   expect_end "$name" 0
+}
+# sized WIDTHxHEIGHT: whether the window comes to that size.
+sized() {
+  within size_is "$1"
+}
+size_is() {
+  [[ $(window_size) == "$1" ]]
 }
 fullscreen bare
 
@@ -158,7 +167,7 @@ start_window_manager
 fullscreen managed
 # Closing the window as a desktop does.
 start_game close --seed 1 --mute S9
-sleep 0.5
+await_key close
 xdotool windowactivate --sync "$window" key alt+F4
 expect_end close 0
 stop_window_manager
@@ -166,16 +175,16 @@ stop_window_manager
 # Each stop signal in the middle of a game ends it at once, normally.
 for signal in TERM INT HUP; do
   start_game "sig$signal" --seed 1 --mute S9
-  sleep 0.5
+  await_key "sig$signal"
   kill -"$signal" "$pid"
   expect_end "sig$signal" 0
 done
 
 # Without a sound card, one line of the program's own says so, and nothing else.
 start_game sound --seed 1 S9
-sleep 0.5
+await_key sound
 kill -TERM "$pid"
-timeout 10 tail --pid="$pid" -f /dev/null
+timeout 60 tail --pid="$pid" -f /dev/null
 status=0
 wait "$pid" || status=$?
 [[ $status -eq 0 ]] || fail "sound: ended with $status"
@@ -188,46 +197,38 @@ lines=$(wc -l <"$WORK/sound.err")
 # pictures at every key wait and take the same keys.
 title() { xdotool getwindowname "$1"; }
 wait_for_title() {  # WINDOW TEXT
-  for _ in $(seq 100); do
-    [[ $(title "$1") == *"$2"* ]] && return
-    sleep 0.1
-  done
-  echo "the title \"$(title "$1")\" does not say \"$2\"" >&2
-  exit 1
+  within title_says "$1" "$2" || fail "the title \"$(title "$1")\" does not say \"$2\""
+}
+title_says() {
+  [[ $(title "$1") == *"$2"* ]]
+}
+# found NAME TITLE: sets the variable NAME to the window whose title says TITLE, once there
+# is one.
+found() {
+  local id
+  id=$(xdotool search --name "$2" 2>/dev/null | head -n 1) && [[ -n $id ]] && printf -v "$1" %s "$id"
 }
 # Starts a host on any free port; sets port, code, host_pid and host_window.
 start_host() {
   "$MOONBARR" --host 127.0.0.1:0 --scale 1 --mute "$@" >"$WORK/host.out" &
   host_pid=$!
-  for _ in $(seq 100); do
-    grep -q "code" "$WORK/host.out" && break
-    sleep 0.1
-  done
+  host_window=
+  within grep -q "code" "$WORK/host.out" || fail "the host did not say where it waits"
   port=$(sed -n "s/^waiting for a player on port \([0-9]*\), code .*/\1/p" "$WORK/host.out")
   code=$(sed -n "s/^waiting for a player on port [0-9]*, code //p" "$WORK/host.out")
-  [[ -n $port && -n $code ]] || { echo "the host did not say where it waits" >&2; exit 1; }
-  for _ in $(seq 100); do
-    host_window=$(xdotool search --name "waiting for a player on port $port, code $code" |
-                  head -n 1) && [[ -n $host_window ]] && return
-    sleep 0.1
-  done
-  echo "the host's window does not show the code" >&2
-  exit 1
+  [[ -n $port && -n $code ]] || fail "the host did not say where it waits"
+  within found host_window "waiting for a player on port $port, code $code" ||
+    fail "the host's window does not show the code"
 }
-type_in() {  # WINDOW KEY...
+# type_in WINDOW KEY...: a key that must do nothing, typed into the window; type_at WINDOW
+# NAME KEY...: keys the program NAME (host or guest) takes, each at its key wait.
+type_in() {
   xdotool windowfocus --sync "$1"
-  sleep 0.3
   xdotool key "${@:2}"
 }
-# Returns once the program has taken that many keys and begun its next key wait: it has
-# one snapshot more.
-at_key_wait() {  # SNAPSHOTS RECORD KEYS
-  for _ in $(seq 100); do
-    (( $(grep -c "^keys" "$2") == $3 && $(ls "$1" 2>/dev/null | wc -l) > $3 )) && return
-    sleep 0.1
-  done
-  echo "no key wait began in $1" >&2
-  exit 1
+type_at() {
+  xdotool windowfocus --sync "$1"
+  type_keys "${@:2}"
 }
 ends_with() {  # PID STATUS WHAT
   status=0
@@ -235,43 +236,37 @@ ends_with() {  # PID STATUS WHAT
   [[ $status -eq $2 ]] || { echo "$3 ended with $status" >&2; exit 1; }
 }
 
-start_host --seed 1 --record "$WORK/host.txt" --snapshots "$WORK/host"
-"$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute --record "$WORK/guest.txt" \
-            --snapshots "$WORK/guest" &
+start_host --seed 1 --record "$WORK/host.replay" --snapshots "$WORK/host.waits"
+"$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute \
+            --record "$WORK/guest.replay" --snapshots "$WORK/guest.waits" &
 guest_pid=$!
 wait_for_title "$host_window" "your turn - you play the left gun"
-for _ in $(seq 100); do
-  guest_window=$(xdotool search --name "you play the right gun" | head -n 1) &&
-    [[ -n $guest_window ]] && break
-  sleep 0.1
-done
+guest_window=
+within found guest_window "you play the right gun" || fail "the guest's window did not appear"
 wait_for_title "$guest_window" "the host's turn - you play the right gun"
-# The speed is the host's to give; the guest's 5 does nothing.
+# The speed is the host's to give; the guest's 5 does nothing (had it counted, it would
+# have come first).
 type_in "$guest_window" 5
 sleep 0.5
-type_in "$host_window" 5
+type_at "$host_window" host 5
 # With seed 1 the left gun shoots first: the host's shot, then the guest's, while the
 # host's Left in the guest's turn does nothing.
-at_key_wait "$WORK/host" "$WORK/host.txt" 1
-type_in "$host_window" Right Return
+type_at "$host_window" host Right Return
 wait_for_title "$guest_window" "your turn"
 wait_for_title "$host_window" "the guest's turn"
 type_in "$host_window" Left
-type_in "$guest_window" Left Return
+type_at "$guest_window" guest Left Return
 wait_for_title "$host_window" "your turn"
 # Esc ends the series; each program ends on its own player's key.
-type_in "$host_window" Escape
-at_key_wait "$WORK/host" "$WORK/host.txt" 6
-type_in "$host_window" space
+type_at "$host_window" host Escape space
 ends_with "$host_pid" 0 "the host"
-at_key_wait "$WORK/guest" "$WORK/guest.txt" 6
-type_in "$guest_window" space
+type_at "$guest_window" guest space
 ends_with "$guest_pid" 0 "the guest"
-taken=$(grep "^keys" "$WORK/host.txt" | tr "\n" " ")
+taken=$(grep "^keys" "$WORK/host.replay" | tr "\n" " ")
 [[ $taken == "keys 5 keys right keys enter keys left keys enter keys esc keys space " ]] ||
   { echo "the host took other keys: $taken" >&2; exit 1; }
-cmp "$WORK/host.txt" "$WORK/guest.txt" || { echo "the guest took other keys" >&2; exit 1; }
-diff -r "$WORK/host" "$WORK/guest" >/dev/null ||
+cmp "$WORK/host.replay" "$WORK/guest.replay" || { echo "the guest took other keys" >&2; exit 1; }
+diff -r "$WORK/host.waits" "$WORK/guest.waits" >/dev/null ||
   { echo "the windows showed other pictures at a key wait" >&2; exit 1; }
 
 # A host closed while it waits ends normally; a guest that then finds no host says why in
@@ -282,11 +277,8 @@ ends_with "$host_pid" 0 "the host closed while waiting"
 "$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute 2>"$WORK/refused.txt" &
 guest_pid=$!
 refused="cannot connect to 127.0.0.1:$port: Connection refused"
-for _ in $(seq 100); do
-  guest_window=$(xdotool search --name "$refused" | head -n 1) && [[ -n $guest_window ]] && break
-  sleep 0.1
-done
-[[ -n $guest_window ]] || { echo "no window says: $refused" >&2; exit 1; }
+guest_window=
+within found guest_window "$refused" || fail "no window says: $refused"
 type_in "$guest_window" space
 ends_with "$guest_pid" 1 "the guest without a host"
 [[ $(cat "$WORK/refused.txt") == "moonbarr: $refused" ]] ||
@@ -294,12 +286,8 @@ ends_with "$guest_pid" 1 "the guest without a host"
 
 # The display lost during a flight: status 1, one line, and the record file has every key
 # the game took, so that it replays.
-start_game lost --seed 1 --mute --record "$WORK/lost.replay" S1
-sleep 0.5
-xdotool key space
-sleep 0.5
-xdotool key Return
-sleep 0.3
+start_game lost --seed 1 --mute S1
+type_keys lost space Return
 xdotool windowkill "$window"
 expect_end lost 1 "moonbarr: lost the connection to the display"
 grep -qx "keys space" "$WORK/lost.replay" && grep -qx "keys enter" "$WORK/lost.replay" ||

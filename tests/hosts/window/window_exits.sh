@@ -27,21 +27,18 @@ pause() {
 # A random moment in the first second from when the program catches SIGTERM: before that,
 # while the system still loads it, a signal keeps its default action.
 moment() {
-  for _ in $(seq 200); do
-    (( 0x$(awk '/^SigCgt/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0) & 0x4000 )) && break
-    sleep 0.01
-  done
+  within catches_term || fail "the program does not catch SIGTERM"
   pause 999
 }
+catches_term() {
+  ((0x$(awk '/^SigCgt/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0) & 0x4000))
+}
 
-# The game's own end: past the title, Esc, then any key at the farewell.
+# The game's own end: past the title, Esc, then any key at the farewell, each at its key
+# wait.
 play_to_the_end() {
-  sleep 0.4
-  xdotool windowactivate --sync "$window" key space
-  sleep 0.4
-  xdotool key Escape
-  sleep 0.4
-  xdotool key space
+  xdotool windowactivate --sync "$window"
+  type_keys "$name" space Escape space
 }
 
 for round in $(seq "$rounds"); do

@@ -1,9 +1,12 @@
 // Included last by every source file of the game's routines. They reach the screen, the
 // speaker, the keyboard and the clock only through the machine's services; a call of the C
 // library's or the host's equivalent does not compile, and the error names the service to
-// use instead. (Headers of the hosts and of SDL cannot be included at all: the game's
+// use instead. Clocks, sleeps and random devices are the machine's list, which holds for
+// every source below the hosts. (Headers of the hosts cannot be included at all: the game's
 // libraries do not see their include roots.)
 #pragma once
+
+#include "machine/forbidden.h"
 
 #define printf(...) use_PrintText_or_PrintUsing_instead_of_printf
 #define fprintf(...) use_PrintText_or_PrintUsing_instead_of_fprintf
@@ -19,9 +22,6 @@
 #define ofstream the_game_reads_and_writes_no_files
 #define ifstream the_game_reads_and_writes_no_files
 #define fstream the_game_reads_and_writes_no_files
-#define time(...) use_SecondsSinceMidnight_DateText_or_TimeText_instead_of_time
-#define rand(...) use_Random_or_RandomInt_instead_of_rand
-#define srand(...) use_SeedRandom_instead_of_srand
 #define getenv(...) use_CommandTail_instead_of_getenv
 #define system(...) the_game_starts_no_programs
 #define exit(...) return_to_RunProgram_instead_of_exit
