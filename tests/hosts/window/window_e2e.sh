@@ -237,6 +237,9 @@ ends_with() {  # PID STATUS WHAT
 }
 
 start_host --seed 1 --record "$WORK/host.replay" --snapshots "$WORK/host.waits"
+# Keys typed while the host waits for its player reach no game (once they crashed it): the
+# record below starts with the host's first key of the series.
+type_in "$host_window" Return a
 "$MOONBARR" --join "127.0.0.1:$port" --code "$code" --scale 1 --mute \
             --record "$WORK/guest.replay" --snapshots "$WORK/guest.waits" &
 guest_pid=$!
