@@ -10,9 +10,22 @@
 #   ./run.sh windows                   cross-build the Windows program, test it under Wine,
 #                                      and make its zip and installer
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# This folder, found without starting a process: on a busy machine each costs tens of
+# milliseconds, and a second play should start at once.
+root=${BASH_SOURCE[0]%/*}
+[[ $root != "${BASH_SOURCE[0]}" ]] || root=.
+case $root in
+  /*) ;;
+  .) root=$PWD ;;
+  *) root=$PWD/${root#./} ;;
+esac
+# install_deps GROUP...: what each command needs.
+source "$root/scripts/install-deps.sh"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs for the builds and tests: the processors.
+jobs() {
+  nproc 2>/dev/null || echo 2
+}
 
 configure() {  # configure DIR [cmake options...]
   local dir=$1
@@ -22,60 +35,65 @@ configure() {  # configure DIR [cmake options...]
 
 build() {  # build DIR [cmake options...]
   configure "$@"
-  cmake --build "$root/$1" -j "$jobs"
+  cmake --build "$root/$1" -j "$(jobs)"
 }
 
 # The game as a web page, with emscripten, into build-web/page: with the unit tests as
 # WebAssembly (the "web" build preset), or the page alone ("page").
 build_web() {  # build_web [PRESET]
-  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset "${1:-web}" -j "$jobs")
+  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset "${1:-web}" -j "$(jobs)")
 }
 
-# Builds one target of the native build, quietly unless it fails.
-build_quietly() {  # build_quietly TARGET
-  configure build
-  local log
-  log=$(mktemp)
-  if ! cmake --build "$root/build" -j "$jobs" --target "$1" >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
+# build-play/: the programs alone, with Ninja, without the tests and their packages, and
+# without the relay (and Boost) until a command asks for it.
+configure_programs() {  # configure_programs [cmake options...]
+  configure build-play -G Ninja -DMOONBARR_TESTS=OFF -DMOONBARR_BENCHMARKS=OFF "$@"
+}
+
+# Builds one program in build-play/, quietly unless it fails. Once configured, Ninja
+# configures again by itself when a CMake file changes, and with nothing to rebuild it takes
+# a few tens of milliseconds.
+build_program() {  # build_program TARGET
+  [[ -f $root/build-play/build.ninja ]] || configure_programs -DMOONBARR_RELAY=OFF
+  if ! ninja -C "$root/build-play" "$1" >"$root/build-play/build.log" 2>&1; then
+    cat "$root/build-play/build.log" >&2
     exit 1
   fi
-  rm -f "$log"
 }
 
 command=${1:-}
 [[ $# -gt 0 ]] && shift
 case "$command" in
   play)
-    "$root/scripts/install-deps.sh"
-    build_quietly moonbarr
-    exec "$root/build/src/moonbarr" "$@"
+    install_deps play
+    build_program moonbarr
+    exec "$root/build-play/src/moonbarr" "$@"
     ;;
   web)
-    "$root/scripts/install-deps.sh"
+    install_deps play relay web
     build_web page
-    build_quietly moonbarr-relay
-    exec "$root/build/src/relay/moonbarr-relay" --listen "127.0.0.1:${1:-8600}" \
+    configure_programs -DMOONBARR_RELAY=ON
+    build_program moonbarr-relay
+    exec "$root/build-play/src/relay/moonbarr-relay" --listen "127.0.0.1:${1:-8600}" \
       --page "$root/build-web/page"
     ;;
   test)
-    "$root/scripts/install-deps.sh"
+    install_deps play relay test bench web browser
     build_web
     build build -DMOONBARR_WEB_PAGE="$root/build-web/page"
     # The unit tests as WebAssembly under node, then every test of the native build, the
     # browser test among them.
-    (cd "$root" && ctest --preset web -j "$jobs")
-    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+    (cd "$root" && ctest --preset web -j "$(jobs)")
+    ctest --test-dir "$root/build" --output-on-failure -j "$(jobs)"
     ;;
   sanitize)
-    "$root/scripts/install-deps.sh"
+    install_deps play relay test
     build build-sanitize -DMOONBARR_SANITIZE=ON -DMOONBARR_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(jobs)"
     ;;
   bench)
-    "$root/scripts/install-deps.sh"
+    install_deps play relay test bench
     build build
     for benchmark in "$root"/build/bench/*_bench; do
       # The window's benchmark needs a display: a virtual one of 1920 x 1080.
@@ -87,15 +105,14 @@ case "$command" in
     done
     ;;
   package)
-    "$root/scripts/install-deps.sh"
+    install_deps play relay test package
     "$root/scripts/build-deb.sh"
     ;;
   windows)
-    "$root/scripts/install-deps.sh" windows
+    install_deps play windows
     # The Linux program, whose pictures the Windows program's must equal.
-    configure build
-    cmake --build "$root/build" -j "$jobs" --target moonbarr >/dev/null
-    "$root/scripts/build-windows.sh" "$root/build/src/moonbarr"
+    build_program moonbarr
+    "$root/scripts/build-windows.sh" "$root/build-play/src/moonbarr"
     ;;
   *)
     sed -n '4,11p' "$0" | sed 's/^# \{0,1\}//'

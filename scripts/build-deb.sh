@@ -15,3 +15,14 @@ if ! (cd "$out/moonbarr" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$out/bu
   exit 1
 fi
 lintian --fail-on error,warning "$out"/moonbarr_*.changes
+
+# The documents the manual page names are in the package, by the names the package gives them.
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb -x "$out"/moonbarr_*.deb "$tree"
+named=$(zcat "$tree/usr/share/man/man6/moonbarr.6.gz" |
+  sed -n 's|.*\\fI\(/usr/share/doc/[^ ]*\)\\fR.*|\1|p' | sed 's/\\-/-/g' | sort -u)
+[[ -n $named ]] || { echo "the manual page names no installed document" >&2; exit 1; }
+for path in $named; do
+  [[ -f $tree$path ]] || { echo "the manual page names $path: not in the package" >&2; exit 1; }
+done

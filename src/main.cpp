@@ -62,8 +62,10 @@ int RunHeadless(RunPlan& plan, NetworkPlay* network) {
   return status;
 }
 
-int RunWindow(RunPlan& plan, NetworkPlay* network, SettingsFile& settingsFile) {
+int RunWindow(RunPlan& plan, NetworkPlay* network, SettingsFile& settingsFile,
+              std::string settingsMessage) {
   SdlOptions options;
+  options.notice = std::move(settingsMessage);
   options.settings = plan.settings;
   options.scale = plan.scale;
   options.remember = [&settingsFile](Setting which, const Settings& now) {
@@ -105,12 +107,14 @@ int main(int argc, char** argv) {
   // The window's settings, read once. Headless runs leave the file alone, so that their
   // pictures never depend on it.
   SettingsFile settingsFile;
+  std::string settingsMessage;
   if (!line->headless) {
     std::vector<std::string> warnings;
     if (std::string path = SettingsFile::DefaultPath(); !path.empty()) {
       settingsFile = SettingsFile(std::move(path), warnings);
     }
-    if (!warnings.empty()) std::cerr << "moonbarr: " << SettingsMessage(warnings) << "\n";
+    settingsMessage = SettingsMessage(warnings);
+    if (!warnings.empty()) std::cerr << "moonbarr: " << settingsMessage << "\n";
   }
   PlanError refused;
   auto plan = PlanRun(*line, settingsFile.settings(), LocalClock(), refused);
@@ -120,5 +124,5 @@ int main(int argc, char** argv) {
     return Refused(refused);
   }
   return plan->headless ? RunHeadless(*plan, network.get())
-                        : RunWindow(*plan, network.get(), settingsFile);
+                        : RunWindow(*plan, network.get(), settingsFile, std::move(settingsMessage));
 }

@@ -67,10 +67,6 @@ bool Computer::Answers(const KeyWaitInfo& wait) const {
   }
 }
 
-ComputerKey Computer::NextKey() {
-  return NextKey(state);
-}
-
 ComputerKey Computer::NextKey(const GameState& s) {
   if (s.keyWait == KeyWait::AnotherRound) return {Ordinary('y'), kAnswerNs};
   if (s.keyWait != KeyWait::Aiming) return {Ordinary(kCodeEnter), kAnswerNs};

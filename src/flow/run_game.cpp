@@ -65,6 +65,7 @@ class MachineLent {
 
 KeyWaitInfo DescribeKeyWait(const GameState& s) {
   KeyWaitInfo wait;
+  wait.game = &s;
   wait.kind = s.keyWait;
   wait.player = s.currentPlayer;
   wait.shells = s.impacts;

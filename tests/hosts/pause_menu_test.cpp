@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosting/pad_mapping.h"
@@ -17,18 +18,25 @@ namespace {
 using Kind = MenuCommand::Kind;
 
 // The text of a panel's row, characters only.
-std::string Row(const TextPanel& panel, int row) {
-  std::string text;
+std::u32string Row(const TextPanel& panel, int row) {
+  std::u32string text;
   for (int column = 0; column < panel.columns; ++column) {
-    text += static_cast<char>(
-        panel.cells[static_cast<std::size_t>(row) * panel.columns + column].character);
+    text += panel.cells[static_cast<std::size_t>(row) * panel.columns + column].character;
   }
   return text;
 }
 
-bool Shows(const TextPanel& panel, const std::string& text) {
+// UTF-8 text as a panel's characters.
+std::u32string Characters(std::string_view utf8) {
+  TextPanel cells{TextWidth(utf8), 1, std::vector<PanelCell>(TextWidth(utf8))};
+  PutText(cells, 0, 0, cells.columns, utf8, 0);
+  return Row(cells, 0);
+}
+
+bool Shows(const TextPanel& panel, std::string_view utf8) {
+  const std::u32string text = Characters(utf8);
   for (int row = 0; row < panel.rows; ++row) {
-    if (Row(panel, row).find(text) != std::string::npos) return true;
+    if (Row(panel, row).find(text) != std::u32string::npos) return true;
   }
   return false;
 }
@@ -42,10 +50,10 @@ MenuCommand Press(PauseMenu& menu, const std::vector<MenuKey>& keys) {
 
 // Moves down to the item, so that a new item in the menu changes no case.
 void Select(PauseMenu& menu, const std::string& item) {
-  for (int press = 0; press < 40 && !Shows(menu.Panel(), "\x10 " + item); ++press) {
+  for (int press = 0; press < 40 && !Shows(menu.Panel(), "▶ " + item); ++press) {
     menu.Press(MenuKey::kDown);
   }
-  ASSERT_TRUE(Shows(menu.Panel(), "\x10 " + item)) << item;
+  ASSERT_TRUE(Shows(menu.Panel(), "▶ " + item)) << item;
 }
 
 TEST(PauseMenu, ItemsChangeTheirSettingsWithinTheirRange) {
@@ -205,18 +213,18 @@ TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
   TextPanel panel = menu.Panel();
   ASSERT_EQ(panel.cells.size(), static_cast<std::size_t>(panel.columns * panel.rows));
   // A double frame, as the game's boxes have.
-  EXPECT_EQ(Row(panel, 0).front(), '\xC9');
-  EXPECT_EQ(Row(panel, 0).back(), '\xBB');
-  EXPECT_EQ(Row(panel, panel.rows - 1).front(), '\xC8');
-  EXPECT_EQ(Row(panel, 1).back(), '\xBA');
-  EXPECT_TRUE(Shows(panel, "\x10 Resume"));
+  EXPECT_EQ(Row(panel, 0).front(), U'╔');
+  EXPECT_EQ(Row(panel, 0).back(), U'╗');
+  EXPECT_EQ(Row(panel, panel.rows - 1).front(), U'╚');
+  EXPECT_EQ(Row(panel, 1).back(), U'║');
+  EXPECT_TRUE(Shows(panel, "▶ Resume"));
   // Resume, the settings' items by group (the opponent first), then the menu's own.
   int last = 0;
   for (const char* item :
        {"Resume", "Opponent", "Computer's level", "Sound", "Volume", "Fullscreen",
         "Whole-number scaling", "Gamepad rumble", "Controls", "Screenshot", "Quit"}) {
     int row = 1;
-    while (row < panel.rows && Row(panel, row).find(item) != 4) ++row;
+    while (row < panel.rows && Row(panel, row).find(Characters(item)) != 4) ++row;
     EXPECT_GT(row, last) << item;
     last = row;
   }
@@ -226,10 +234,10 @@ TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
     }
   }
   EXPECT_TRUE(Shows(panel, "the computer, right gun"));
-  EXPECT_TRUE(Shows(panel, "\xDB\xDB\xDB\xDB\xB0\xB0\xB0\xB0\xB0\xB0 40"));
+  EXPECT_TRUE(Shows(panel, "████░░░░░░ 40"));
   menu.Press(MenuKey::kDown);
-  EXPECT_TRUE(Shows(menu.Panel(), "\x10 Opponent"));
-  EXPECT_FALSE(Shows(menu.Panel(), "\x10 Resume"));
+  EXPECT_TRUE(Shows(menu.Panel(), "▶ Opponent"));
+  EXPECT_FALSE(Shows(menu.Panel(), "▶ Resume"));
   menu.SetNote("saved the screen");
   EXPECT_TRUE(Shows(menu.Panel(), "saved the screen"));
   menu.Press(MenuKey::kDown);  // the next key takes the note away
@@ -280,7 +288,7 @@ TEST(TextPanel, IsDrawnCentredInTheGamesFontAtThePicturesScale) {
   EXPECT_EQ(at(drawn.x, drawn.y + drawn.height), kUntouched);
 
   // A panel wider than a small canvas is cut at its edges.
-  TextPanel wide{60, 3, std::vector<TextCell>(180, {0xDB, 15})};
+  TextPanel wide{60, 3, std::vector<PanelCell>(180, {U'█', 15})};
   std::vector<std::uint32_t> small(320 * 240, kUntouched);
   const Area cut = DrawPanel(wide, {0, 0, 320, 240}, {small.data(), 320, 240, 320, format});
   EXPECT_EQ(cut, (Area{0, 96, 320, 48}));

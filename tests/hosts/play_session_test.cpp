@@ -104,10 +104,13 @@ class QuietPartner : public Partner {
   Seat seat_;
 };
 
+// A key wait; the computer sees a fresh game behind it, where it answers with Enter.
 KeyWaitInfo Wait(KeyWait kind, int player = 1) {
+  static const GameState fresh;
   KeyWaitInfo wait;
   wait.kind = kind;
   wait.player = player;
+  wait.game = &fresh;
   return wait;
 }
 
@@ -281,8 +284,10 @@ TEST_F(SessionTest, TheMenuStopsTheClockTakesTheKeysAndItsOpponentAnswersTheWait
   // The computer answered the left gun's wait itself.
   ASSERT_EQ(taken.size(), 1U);
   EXPECT_NE(taken[0], kRight);
-  EXPECT_EQ(effects_.kept, std::vector<Setting>{Setting::kComputer});
+  // Its first opening is kept too, so that the window stops naming F12.
+  EXPECT_EQ(effects_.kept, (std::vector<Setting>{Setting::kMenuOpened, Setting::kComputer}));
   EXPECT_EQ(effects_.settings.computer, "left");
+  EXPECT_TRUE(effects_.settings.menuOpened);
 
   // Quit, the last item, asked and confirmed, ends the run as the host does.
   session_->KeyDown({KeyAction::Kind::Menu, {}}, {});

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs the build as a distribution's package would, into a temporary root with the prefix
 # /usr, and checks that every file is where the desktop looks for it and that the desktop's
-# own validators accept the desktop entry and the metainfo.
-# Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR APP_ID BINDIR
+# own validators accept the desktop entry and the metainfo, and that the documents the manual
+# page names are installed where it says.
+# Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR APP_ID BINDIR DOCDIR DEBIAN_DOCUMENTS
+# (DOCDIR: the documents' folder the build was configured for; DEBIAN_DOCUMENTS: ON when the
+# Debian package's tools name and install the change log and the licences)
 set -euo pipefail
 build=$1
 source=$2
 id=$3
 bindir=$4
+configured_docs=$5
+debian_documents=$6
 for tool in desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
 done
@@ -28,7 +33,8 @@ version=${version#moonbarr }
 desktop=$usr/share/applications/$id.desktop
 [[ -f $desktop ]] || fail "no desktop entry $desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"
-for line in "Exec=moonbarr" "Icon=$id" "Exec=moonbarr --computer right"; do
+for line in "Exec=moonbarr" "Icon=$id" "Exec=moonbarr --computer right" \
+  "StartupWMClass=moonbarr"; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry lacks $line"
 done
 
@@ -52,11 +58,26 @@ for image in $(sed -n 's|.*/\([^/]*\.png\)</image>.*|\1|p' "$metainfo"); do
   [[ -f $docs/screenshots/$image ]] || fail "the screenshot $image is not installed"
 done
 
-for file in README.md CHANGELOG.md LICENSE LICENSE.font docs/network.md; do
+documents=(README.md docs/network.md)
+[[ $debian_documents == ON ]] || documents+=(CHANGELOG.md LICENSE LICENSE.font)
+for file in "${documents[@]}"; do
   [[ -f $docs/$file ]] || fail "no $file in $docs"
 done
 if [[ -f $build/man/moonbarr.6 ]]; then
-  [[ -f $usr/share/man/man6/moonbarr.6 ]] || fail "the manual page is not in section 6"
+  page=$usr/share/man/man6/moonbarr.6
+  [[ -f $page ]] || fail "the manual page is not in section 6"
+  # Every document it names is installed there (the Debian package's names are checked by
+  # scripts/build-deb.sh on the package), and it names no file of the source tree.
+  named=$(sed -n 's/.*\\fI\([^ ]*\)\\fR.*/\1/p' "$page" | sed 's/\\-/-/g' |
+    grep -F "$configured_docs/")
+  [[ $(wc -l <<<"$named") -ge 3 ]] || fail "the manual page names too few documents: $named"
+  if [[ $debian_documents != ON ]]; then
+    for path in $named; do
+      [[ -f $docs/${path#"$configured_docs"/} ]] || fail "the manual page names $path: not installed"
+    done
+  fi
+  ! grep -n "docs/network.md\|CHANGELOG.md" "$page" | grep -v "$configured_docs" ||
+    fail "the manual page names a document of the source tree"
 fi
 
 # The Debian package is of the same release.

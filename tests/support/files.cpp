@@ -7,14 +7,17 @@
 
 namespace moonbarr::test {
 
+std::filesystem::path FreshFolder(const std::string& name) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      (name + "-" + std::to_string(std::random_device()()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 void FolderTest::SetUp() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  // A name of its own, so that two test runs at once (two builds of a tree) never share it.
-  dir_ = std::filesystem::temp_directory_path() /
-         ("moonbarr-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-          std::to_string(std::random_device()()));
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
+  dir_ = FreshFolder("moonbarr-" + std::string(test->test_suite_name()) + "-" + test->name());
 }
 
 void FolderTest::TearDown() {

@@ -10,8 +10,12 @@
 
 namespace moonbarr::test {
 
-// A test with a fresh folder of its own under the temporary folder, named after the test
-// and removed after it.
+// A fresh, empty folder of its own under the temporary folder, named NAME and a random
+// number, so that two test runs at once (two builds of a tree) never share it. The caller
+// removes it.
+std::filesystem::path FreshFolder(const std::string& name);
+
+// A test with a fresh folder of its own, named after the test and removed after it.
 class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -10,7 +10,7 @@ bool ActsInComputersTurn(KeyPress key) {
 
 std::optional<KeyFeeder::Key> KeyFeeder::Next(const KeyWaitInfo& wait) {
   if (ComputerAnswers(wait)) {
-    const ComputerKey key = computer_->NextKey();
+    const ComputerKey key = computer_->NextKey(*wait.game);
     return Key{key.key, true, key.thinkNs};
   }
   if (Done() || !PersonAnswers(wait)) return std::nullopt;

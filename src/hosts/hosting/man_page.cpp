@@ -62,8 +62,23 @@ std::string TextLine(std::string text) {
   return text + "\n";
 }
 
-// Markdown's inline marks: `code` in bold, a link as its text.
-std::string Inline(std::string_view text) {
+using Documents = std::vector<InstalledDocument>;
+
+const InstalledDocument* Installed(const Documents& documents, std::string_view source) {
+  for (const InstalledDocument& document : documents) {
+    if (document.source == source) return &document;
+  }
+  return nullptr;
+}
+
+// A path of the installed system, in italics.
+std::string PathRoff(std::string_view path) {
+  return "\\fI" + Escaped(path, true) + "\\fR";
+}
+
+// Markdown's inline marks: `code` in bold, a link as its text, and a link to an installed
+// document as where it is installed.
+std::string Inline(std::string_view text, const Documents& documents) {
   std::string roff;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -79,7 +94,16 @@ std::string Inline(std::string_view text) {
       const auto middle = text.find("](", at);
       const auto close = middle == std::string_view::npos ? middle : text.find(')', middle);
       if (close != std::string_view::npos) {
-        roff += Inline(text.substr(at + 1, middle - at - 1));
+        const std::string_view label = text.substr(at + 1, middle - at - 1);
+        const std::string_view target = text.substr(middle + 2, close - middle - 2);
+        const InstalledDocument* document = Installed(documents, target);
+        if (!document) {
+          roff += Inline(label, documents);
+        } else if (label == target) {
+          roff += PathRoff(document->installed);
+        } else {
+          roff += Inline(label, documents) + " (" + PathRoff(document->installed) + ")";
+        }
         at = close + 1;
         continue;
       }
@@ -106,7 +130,7 @@ std::vector<std::string_view> Cells(std::string_view row) {
 // A section's Markdown in roff: a paragraph becomes .PP, a table's rows (after its heading
 // row) tagged paragraphs, a list item an indented paragraph with a bullet, a code block
 // lines kept as they are.
-std::string Roff(const std::vector<std::string_view>& lines) {
+std::string Roff(const std::vector<std::string_view>& lines, const Documents& documents) {
   std::string roff;
   std::size_t i = 0;
   const auto blockEnds = [&](std::string_view line) {
@@ -129,9 +153,9 @@ std::string Roff(const std::vector<std::string_view>& lines) {
         const auto cells = Cells(lines[i]);
         std::string rest;
         for (std::size_t c = 1; c < cells.size(); ++c)
-          rest += (c > 1 ? " " : "") + Inline(cells[c]);
+          rest += (c > 1 ? " " : "") + Inline(cells[c], documents);
         // A tag in code is bold already.
-        std::string tag = Inline(cells[0]);
+        std::string tag = Inline(cells[0], documents);
         if (!tag.starts_with("\\fB")) tag = "\\fB" + tag + "\\fR";
         roff += ".TP\n" + TextLine(tag) + TextLine(rest);
       }
@@ -141,7 +165,7 @@ std::string Roff(const std::vector<std::string_view>& lines) {
       for (++i; i < lines.size() && !blockEnds(lines[i]); ++i) {
         text += " " + std::string(Trimmed(lines[i]));
       }
-      roff += (item ? ".IP \\(bu 2\n" : ".PP\n") + TextLine(Inline(text));
+      roff += (item ? ".IP \\(bu 2\n" : ".PP\n") + TextLine(Inline(text, documents));
     }
   }
   return roff;
@@ -157,9 +181,64 @@ std::string OptionsRoff() {
   return roff;
 }
 
+// The items of a Markdown list, each with the lines that continue it.
+std::vector<std::string> ListItems(const std::vector<std::string_view>& lines) {
+  std::vector<std::string> items;
+  for (const std::string_view line : lines) {
+    if (line.starts_with("- ")) {
+      items.emplace_back(Trimmed(line.substr(2)));
+    } else if (!items.empty() && line.starts_with("  ")) {
+      items.back() += ' ';
+      items.back() += Trimmed(line);
+    }
+  }
+  return items;
+}
+
+// What an item says of the thing it begins with: the text after it and its colon.
+std::string_view About(std::string_view rest) {
+  rest = Trimmed(rest);
+  if (rest.starts_with(':')) rest = Trimmed(rest.substr(1));
+  return rest;
+}
+
+// Where the README is installed, then each item of its section "More" that begins with an
+// installed document's link (where it is installed) or a manual page (`name(section)`), with
+// what the item says of it.
+std::string SeeAlso(const std::vector<std::string_view>& lines, const Documents& documents) {
+  std::string roff;
+  if (const InstalledDocument* readme = Installed(documents, "README.md")) {
+    roff += ".TP\n" + TextLine(PathRoff(readme->installed)) +
+            "the guide this page is made from, and more: the web page, installing, the licences.\n";
+  }
+  for (const std::string& item :
+       ListItems(Section(lines, "More").value_or(std::vector<std::string_view>{}))) {
+    const std::string_view text = item;
+    if (text.starts_with('[')) {
+      const auto middle = text.find("](");
+      const auto close = middle == std::string_view::npos ? middle : text.find(')', middle);
+      if (close == std::string_view::npos) continue;
+      const InstalledDocument* document =
+          Installed(documents, text.substr(middle + 2, close - middle - 2));
+      if (!document) continue;
+      roff += ".TP\n" + TextLine(PathRoff(document->installed)) +
+              TextLine(Inline(About(text.substr(close + 1)), documents));
+    } else if (text.starts_with('`')) {
+      const auto close = text.find('`', 1);
+      const auto open = text.find('(');
+      if (close == std::string_view::npos || open > close || text[close - 1] != ')') continue;
+      roff += ".TP\n.BR " + Escaped(text.substr(1, open - 1), true) + " " +
+              std::string(text.substr(open, close - open)) + "\n" +
+              TextLine(Inline(About(text.substr(close + 1)), documents));
+    }
+  }
+  return roff;
+}
+
 }  // namespace
 
 std::optional<std::string> ManPage(std::string_view readme, std::string_view version,
+                                   const std::vector<InstalledDocument>& documents,
                                    std::string& error) {
   const auto lines = Lines(readme);
   std::string sections[4];
@@ -170,16 +249,17 @@ std::optional<std::string> ManPage(std::string_view readme, std::string_view ver
       error = "the README has no section headed '" + std::string(titles[s]) + "'";
       return std::nullopt;
     }
-    sections[s] = Roff(*section);
+    sections[s] = Roff(*section, documents);
   }
   return ".TH MOONBARR 6 \"\" \"moonbarr " + std::string(version) + "\" \"Games\"\n" +
          ".SH NAME\nmoonbarr \\- " + Escaped(kTagline, false) + "\n" +  //
          ".SH SYNOPSIS\n.B moonbarr\n" + TextLine(Escaped(kSynopsis, false)) + ".SH DESCRIPTION\n" +
          sections[0] + ".PP\n" + TextLine(Escaped(kTailHelp, false)) + ".SH OPTIONS\n" +
-         OptionsRoff() +                //
-         ".SH KEYS\n" + sections[1] +   //
-         ".SH FILES\n" + sections[2] +  //
-         ".SH \"EXIT STATUS\"\n" + sections[3];
+         OptionsRoff() +                          //
+         ".SH KEYS\n" + sections[1] +             //
+         ".SH FILES\n" + sections[2] +            //
+         ".SH \"EXIT STATUS\"\n" + sections[3] +  //
+         ".SH \"SEE ALSO\"\n" + SeeAlso(lines, documents);
 }
 
 }  // namespace moonbarr

@@ -8,23 +8,11 @@ namespace moonbarr {
 
 namespace {
 
-// The colours, as the game's own screens use them: a frame like the final rating's, a
-// yellow heading, light cyan names, light green values.
-constexpr std::uint8_t kFrameColour = 13;
-constexpr std::uint8_t kHeadingColour = 14;
-constexpr std::uint8_t kNameColour = 11;
-constexpr std::uint8_t kChosenColour = 14;
-constexpr std::uint8_t kValueColour = 10;
-constexpr std::uint8_t kFixedColour = 8;
-constexpr std::uint8_t kHintColour = 6;
-constexpr std::uint8_t kNoteColour = 12;
-
-// Characters of code page 437.
-constexpr char kPointer = '\x10';  // a solid triangle pointing right
-constexpr char kFull = '\xDB';     // a full block
-constexpr char kShade = '\xB0';    // a light shade
-constexpr std::string_view kUpDown = "\x18\x19";
-constexpr std::string_view kLeftRight = "\x1B\x1A";
+constexpr std::string_view kPointer = "▶";  // a solid triangle pointing right
+constexpr std::string_view kFull = "█";     // a full block
+constexpr std::string_view kShade = "░";    // a light shade
+constexpr std::string_view kUpDown = "↑↓";
+constexpr std::string_view kLeftRight = "←→";
 
 // A row of the menu's main page: one of the menu's own, or a setting's item.
 struct Row {
@@ -59,8 +47,8 @@ int RowCount() {
 
 // What each control does, on the keyboard and on a gamepad.
 constexpr std::string_view kControlRows[][3] = {
-    {"Angle or speed", "\x1B \x1A", "D-pad, left stick"},
-    {"Angle or speed: switch", "\x18 \x19", "D-pad, left stick"},
+    {"Angle or speed", "← →", "D-pad, left stick"},
+    {"Angle or speed: switch", "↑ ↓", "D-pad, left stick"},
     {"Fire", "Enter, space", "A"},
     {"A new battlefield", "F1", "Y"},
     {"End the series", "Esc", "Back"},
@@ -72,33 +60,16 @@ constexpr std::string_view kControlRows[][3] = {
     {"Screenshot", "Print Screen", ""},
 };
 
-// Writes text cells on a framed panel, as the game's boxes are drawn: a double frame around
-// a cleared inside.
+// Writes text cells on a framed panel.
 class Cells {
  public:
-  Cells(int columns, int rows) {
-    panel_.columns = columns;
-    panel_.rows = rows;
-    panel_.cells.assign(static_cast<std::size_t>(columns) * rows, TextCell{' ', kFrameColour});
-    const auto line = [&](int row, char left, char middle, char right) {
-      Put(row, 0, std::string(1, left), kFrameColour);
-      Put(row, 1, std::string(static_cast<std::size_t>(columns - 2), middle), kFrameColour);
-      Put(row, columns - 1, std::string(1, right), kFrameColour);
-    };
-    line(0, '\xC9', '\xCD', '\xBB');
-    for (int row = 1; row < rows - 1; ++row) line(row, '\xBA', ' ', '\xBA');
-    line(rows - 1, '\xC8', '\xCD', '\xBC');
-  }
-  // Text from this cell on, cut at the frame.
+  Cells(int columns, int rows) : panel_(FramedPanel(columns, rows)) {}
+  // UTF-8 text from this cell on, inside the frame with a blank on either side.
   void Put(int row, int column, std::string_view text, std::uint8_t colour) {
-    for (const char c : text) {
-      if (column >= panel_.columns) break;
-      TextCell& cell = panel_.cells[static_cast<std::size_t>(row) * panel_.columns + column++];
-      cell = {static_cast<std::uint8_t>(c), colour};
-    }
+    PutText(panel_, row, column, panel_.columns - 2 - column, text, colour);
   }
   void Centred(int row, std::string_view text, std::uint8_t colour) {
-    Put(row, (panel_.columns - static_cast<int>(text.size())) / 2, text, colour);
+    Put(row, std::max(2, (panel_.columns - TextWidth(text)) / 2), text, colour);
   }
   TextPanel panel() && { return std::move(panel_); }
 
@@ -119,8 +90,9 @@ std::string ValueText(const SettingEntry& entry, const Settings& settings) {
   if (!item.bar) return value.write(settings);
   const int steps = (value.high - value.low) / item.step;
   const int full = (place - value.low + item.step / 2) / item.step;
-  return std::string(static_cast<std::size_t>(full), kFull) +
-         std::string(static_cast<std::size_t>(steps - full), kShade) + " " + value.write(settings);
+  std::string bar;
+  for (int step = 0; step < steps; ++step) bar += step < full ? kFull : kShade;
+  return bar + " " + value.write(settings);
 }
 
 }  // namespace
@@ -240,7 +212,7 @@ TextPanel PauseMenu::MainPanel() const {
     const Row& shown = Rows()[static_cast<std::size_t>(item)];
     const int row = 3 + item;
     const bool chosen = item == selected_;
-    if (chosen) cells.Put(row, 2, std::string(1, kPointer), kChosenColour);
+    if (chosen) cells.Put(row, 2, kPointer, kChosenColour);
     cells.Put(row, 4, shown.name, chosen ? kChosenColour : kNameColour);
     if (shown.setting) {
       cells.Put(row, kValueColumn, ValueText(*shown.setting, settings_),
@@ -253,7 +225,7 @@ TextPanel PauseMenu::MainPanel() const {
             kHintColour);
   std::string note = note_;
   if (note.empty() && Fixed(selected_)) note = fixedOpponent_;
-  cells.Put(items + 5, 2, note.substr(0, 50), kNoteColour);
+  cells.Put(items + 5, 2, note, kNoteColour);
   return std::move(cells).panel();
 }
 
@@ -281,7 +253,7 @@ TextPanel PauseMenu::Panel() const {
     case Page::kQuit: {
       Cells cells(30, 7);
       cells.Centred(1, "Quit Moonbarr?", kHeadingColour);
-      cells.Put(quitYes_ ? 4 : 3, 6, std::string(1, kPointer), kChosenColour);
+      cells.Put(quitYes_ ? 4 : 3, 6, kPointer, kChosenColour);
       cells.Put(3, 8, "No, go back", quitYes_ ? kNameColour : kChosenColour);
       cells.Put(4, 8, "Yes, quit", quitYes_ ? kChosenColour : kNameColour);
       return std::move(cells).panel();

@@ -280,8 +280,11 @@ void PlaySession::OpenMenu() {
   effects_.FreezeClock();
   pads_.Release();
   std::string fixed;
+  bool first = false;  // the menu's first opening is kept: the window need not name F12 again
   {
     std::lock_guard lock(mutex_);
+    first = !settings_.menuOpened;
+    settings_.menuOpened = true;
     if (feeder_.partner()) {
       fixed = "Not in a network game.";
     } else if (!realKeys_) {
@@ -289,6 +292,7 @@ void PlaySession::OpenMenu() {
     }
   }
   menu_.emplace(settings(), fixed);
+  if (first) Keep(Setting::kMenuOpened);
   effects_.ShowPanel(menu_->Panel());
 }
 

@@ -261,6 +261,13 @@ constexpr SettingEntry kEntries[] = {
         .about = "The speed last chosen at the question, 1 to 9, where a gamepad's A starts.",
         .value = Whole<&Settings::speed, 1, 9>(),
     },
+    {
+        .setting = Setting::kMenuOpened,
+        .key = "menu-opened",
+        .about = "Whether the pause menu was ever opened: until it is, the window says \"F12: "
+                 "menu\".",
+        .value = Switch<&Settings::menuOpened>(),
+    },
 };
 
 const SettingEntry* Find(std::string_view key) {

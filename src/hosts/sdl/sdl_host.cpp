@@ -15,6 +15,7 @@
 #include "audio.h"
 #include "gamepads.h"
 #include "hosting/host_effects.h"
+#include "hosting/message_panel.h"
 #include "hosting/play_session.h"
 #include "hosting/stop_signal.h"
 #include "input.h"
@@ -47,6 +48,13 @@ constexpr std::int64_t kPadsSoughtNs = 250'000'000;
 constexpr std::int64_t kPadsSoughtForNs = 2'000'000'000;
 // How long the title tells of a gamepad that came or went.
 constexpr std::int64_t kNoteShownNs = 3'000'000'000;
+// How long a passing message stays in the picture's corner, from the first picture on, and
+// the note that F12 opens the menu.
+constexpr std::int64_t kMessageShownNs = 8'000'000'000;
+constexpr std::int64_t kHintShownNs = 6'000'000'000;
+// How long the message that ends the program waits for a key or a click.
+constexpr std::int64_t kEndMessageNs = 10'000'000'000;
+constexpr std::string_view kMenuHint = "F12: menu";
 // How long a lost display waits for the game to stop before the program ends regardless.
 constexpr auto kGameStopWait = std::chrono::seconds(2);
 
@@ -70,14 +78,12 @@ std::string Unprefixed(const std::string& line) {
 struct SdlHost::Impl final : HostEffects, SessionClock {
   explicit Impl(SdlOptions given)
       : options(std::move(given)),
-        networked(options.keys.partner() != nullptr),
         video({options.scale, options.scale ? std::nullopt : options.settings.windowSize,
                options.settings.fullscreen, options.settings.integerScale}),
         snapshots(options.snapshotDir, options.screenshotPath),
         session(*this, *this, pads, options.settings, options.seed, std::move(options.keys)) {}
 
   SdlOptions options;
-  const bool networked;
   Clock::time_point start = Clock::now();
   // Declared first, so that SDL shuts down after the rooms below.
   SdlLibrary library;
@@ -116,6 +122,16 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
   std::string note;                      // said after it for a moment
   std::int64_t noteUntil = 0;            // on the steady clock
   std::string titleShown;
+  // The panels over the picture, of which the first there is shows: the pause menu, a passing
+  // message, the note that F12 opens the menu. A message's or the note's time runs from the
+  // first picture on.
+  std::optional<TextPanel> menuPanel;
+  std::optional<TextPanel> message;
+  std::int64_t messageUntil = 0;
+  std::int64_t hintUntil = 0;
+  const TextPanel hint = CornerNote(kMenuHint);
+  bool menuOpened = options.settings.menuOpened;  // F12 need not be named
+  const TextPanel* panelShown = nullptr;
   WindowSize openedSize;
   std::vector<PadEvent> padEvents;
 
@@ -177,12 +193,13 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     return video.SaveScreenshot(folder);
   }
   void ShowPanel(const TextPanel& panel) override {
-    video.ShowPanel(panel);
-    lastPresent = SteadyNow();
+    menuPanel = panel;
+    panelShown = nullptr;
+    Arrange();
   }
   void HidePanel() override {
-    video.HidePanel();
-    lastPresent = SteadyNow();
+    menuPanel.reset();
+    Arrange();
   }
   void FreezeClock() override {
     {
@@ -199,6 +216,7 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     wake.notify_all();
   }
   void KeepSetting(Setting which, const Settings& now) override {
+    menuOpened = now.menuOpened;
     if (options.remember) options.remember(which, now);
   }
   void ShowStatus(const std::string& status) override {
@@ -214,7 +232,10 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     noteUntil = SteadyNow() + kNoteShownNs;
     Retitle();
   }
-  void Say(const std::string& line) override { std::cerr << line << "\n"; }
+  void Say(const std::string& line) override {
+    std::cerr << line << "\n";
+    Tell(line);
+  }
   void Rumble(const RumbleStrength& strength) override {
     {
       std::lock_guard lock(mutex);
@@ -251,10 +272,40 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     gameDone.wait_for(lock, kGameStopWait, [this] { return !gameRunning; });
   }
 
-  // Main thread: the title as the game and the session have it, and for a moment a note.
+  // Main thread: a line the program says shows in the picture's corner for a while.
+  void Tell(const std::string& line) {
+    message = CornerNote(Unprefixed(line));
+    panelShown = nullptr;
+    messageUntil = shownFirstFrame ? SteadyNow() + kMessageShownNs : 0;
+    Arrange();
+  }
+
+  // Main thread: shows the first panel there is, once its time has come, and drops those
+  // whose time is up.
+  void Arrange() {
+    const std::int64_t now = SteadyNow();
+    if (message && messageUntil > 0 && now >= messageUntil) message.reset();
+    const bool hinted = shownFirstFrame && now < hintUntil && !menuOpened;
+    const TextPanel* wanted = menuPanel                    ? &*menuPanel
+                              : message && shownFirstFrame ? &*message
+                              : hinted                     ? &hint
+                                                           : nullptr;
+    if (wanted == panelShown) return;
+    if (wanted) {
+      video.ShowPanel(*wanted);
+    } else {
+      video.HidePanel();
+    }
+    panelShown = wanted;
+    lastPresent = now;
+  }
+
+  // Main thread: the title as the game and the session have it, for a moment a note, and
+  // F12 until the menu has been opened.
   void Retitle() {
     std::string shown = gameTitle;
     if (!note.empty() && SteadyNow() < noteUntil) shown += " - " + note;
+    if (!menuOpened) shown += " - " + std::string(kMenuHint);
     if (shown != titleShown) video.SetTitle(shown);
     titleShown = shown;
   }
@@ -330,6 +381,7 @@ std::string SdlHost::Open() {
     impl.audio.SetVolume(settings.volume);
   }
   impl.openedSize = impl.video.windowedSize();
+  if (!impl.options.notice.empty()) impl.Tell(impl.options.notice);
   return "";
 }
 
@@ -375,6 +427,8 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     if (pending) wakeBy(impl.lastPresent + impl.video.frameNs());
     if (const auto repeat = impl.pads.NextRepeat()) wakeBy(*repeat);
     if (impl.noteUntil > now) wakeBy(impl.noteUntil);
+    if (impl.message && impl.messageUntil > now) wakeBy(impl.messageUntil);
+    if (impl.panelShown == &impl.hint) wakeBy(impl.hintUntil);
     if (impl.input.DevicesChanged()) impl.padsSoughtTill = now + kPadsSoughtForNs;
     const bool seekPads = impl.gamepads.open() && impl.gamepads.count() == 0 &&
                           (!impl.input.watchesDevices() || now < impl.padsSoughtTill);
@@ -418,6 +472,7 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
       }
     }
     impl.Retitle();
+    impl.Arrange();
     if (rumble) impl.gamepads.Rumble(*rumble);
     if (pending) {
       impl.video.Show(std::move(frame));
@@ -426,6 +481,9 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
         // Only now: starting the game controllers takes seconds on some machines.
         impl.shownFirstFrame = true;
         impl.gamepads.Open();
+        impl.hintUntil = impl.lastPresent + kHintShownNs;
+        if (impl.message) impl.messageUntil = impl.lastPresent + kMessageShownNs;
+        impl.Arrange();
       }
     }
   }
@@ -437,15 +495,22 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
   thread.join();
   impl.audio.Pause();
   if (!message.empty()) std::cerr << message << "\n";
-  if (impl.networked && status != kExitNormal && running && !StopRequested()) {
-    // The window stays, saying why, until the person has seen it: a key, the window closed
-    // or a stop signal.
+  if (status != kExitNormal && !message.empty() && running && !StopRequested()) {
+    // The window stays, saying why in its picture and its title, until the person has seen
+    // it: a key, a click or a button, the window closed, a stop signal, or a while.
     impl.video.SetTitle(std::string(kWindowTitle) + " - " + Unprefixed(message));
-    while (running && !StopRequested()) {
-      impl.input.Wait(-1, false);
+    impl.video.ShowPanel(MessagePanel("Moonbarr: the game ends", Unprefixed(message),
+                                      "A key or a click closes the window, or it closes by "
+                                      "itself in " +
+                                          std::to_string(kEndMessageNs / 1'000'000'000) +
+                                          " seconds."));
+    const std::int64_t until = impl.SteadyNow() + kEndMessageNs;
+    while (running && !StopRequested() && impl.SteadyNow() < until) {
+      impl.input.Wait(static_cast<int>((until - impl.SteadyNow() + 999'999) / 1'000'000), false);
       SDL_Event event;
       while (running && impl.input.Next(event)) {
-        running = event.type != SDL_KEYDOWN && impl.HandleEvent(event);
+        running = event.type != SDL_KEYDOWN && event.type != SDL_MOUSEBUTTONDOWN &&
+                  event.type != SDL_CONTROLLERBUTTONDOWN && impl.HandleEvent(event);
       }
     }
   }

@@ -192,7 +192,8 @@ WindowSize Video::windowedSize() const {
 }
 
 void Video::ShowPanel(TextPanel panel) {
-  const bool moved = panel_ && (panel_->columns != panel.columns || panel_->rows != panel.rows);
+  const bool moved = panel_ && (panel_->columns != panel.columns || panel_->rows != panel.rows ||
+                                panel_->place != panel.place);
   panel_ = std::move(panel);
   if (!AttachCanvas()) return;
   if (moved) {

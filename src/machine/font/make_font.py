@@ -119,4 +119,5 @@ def main():
     out.write("};\n\n}  // namespace moonbarr\n")
 
 
-main()
+if __name__ == "__main__":
+    main()

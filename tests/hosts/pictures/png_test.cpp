@@ -18,7 +18,8 @@ TEST(Screenshots, AreIndexedPngsWhoseIndicesAreTheAttributes) {
   SetGraphicsScreen();
   SetPalette(15, 24);
   SetPoint(3, 2, 15);
-  const auto path = (std::filesystem::temp_directory_path() / "moonbarr-shot-test.png").string();
+  const auto folder = test::FreshFolder("moonbarr-shot-test");
+  const auto path = (folder / "shot.png").string();
   ASSERT_EQ(WritePng(CaptureScreen(), path), "");
 
   std::string why;
@@ -31,7 +32,7 @@ TEST(Screenshots, AreIndexedPngsWhoseIndicesAreTheAttributes) {
   EXPECT_EQ(decoded->indices[2 * 640 + 3], 15);
   EXPECT_EQ(decoded->indices[0], 0);
   EXPECT_EQ(decoded->palette[15].g, 85);
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(folder);
 
   EXPECT_NE(WritePng(CaptureScreen(), "/nonexistent-folder/x.png"), "");
 }

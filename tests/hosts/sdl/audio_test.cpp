@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/program.h"
 #include "support/test_machine.h"
+#include "support/waits.h"
 
 namespace moonbarr {
 namespace {
@@ -25,17 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kSamplesASecond = 48000;
 
-// Whether the condition comes true within a minute, looked at every 10 ms: a ceiling, never a
-// measure of speed. The disk driver writes at a real device's pace, which a loaded machine
-// may not keep.
-bool Within(const std::function<bool()>& condition) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+// The disk driver writes at a real device's pace, which a loaded machine may not keep: each
+// wait for its file is a ceiling on a condition.
+using test::Within;
 
 // Whether no audio device is open (SDL numbers its open devices 1 to 16; a number without
 // one reports itself stopped).
@@ -81,7 +75,8 @@ int Bursts(const std::vector<float>& samples) {
 }
 
 TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
-  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-rest.raw";
+  const auto folder = test::FreshFolder("moonbarr-audio-rest");
+  const auto soundFile = folder / "sound.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
   test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
@@ -111,12 +106,13 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
   // The file of the device opened again holds the second tone alone, whole.
   const std::vector<float> samples = ReadSamples(soundFile);
   EXPECT_EQ(Bursts(samples), 1);
-  std::filesystem::remove(soundFile);
+  std::filesystem::remove_all(folder);
 }
 
 // The loudest sample of a tone played at this volume.
 float LoudestAt(int volume) {
-  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-volume.raw";
+  const auto folder = test::FreshFolder("moonbarr-audio-volume");
+  const auto soundFile = folder / "sound.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
   test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
@@ -136,7 +132,7 @@ float LoudestAt(int volume) {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   float loudest = 0;
   for (const float sample : ReadSamples(soundFile)) loudest = std::max(loudest, std::fabs(sample));
-  std::filesystem::remove(soundFile);
+  std::filesystem::remove_all(folder);
   return loudest;
 }
 
@@ -156,7 +152,8 @@ struct Heard {
 // How a 330 ms tone sounds; with pause, the game's clock stands still and the device is held
 // for half a second once the tone has begun, as the pause menu does.
 Heard ToneHeard(bool pause) {
-  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-audio-pause.raw";
+  const auto folder = test::FreshFolder("moonbarr-audio-pause");
+  const auto soundFile = folder / "sound.raw";
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
   test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
@@ -188,7 +185,7 @@ Heard ToneHeard(bool pause) {
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   const std::vector<float> samples = ReadSamples(soundFile);
-  std::filesystem::remove(soundFile);
+  std::filesystem::remove_all(folder);
   return {static_cast<int>(std::count_if(samples.begin(), samples.end(), Sounds)), Bursts(samples)};
 }
 

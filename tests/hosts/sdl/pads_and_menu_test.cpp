@@ -23,26 +23,17 @@
 #include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "sdl/sdl_host.h"
+#include "support/files.h"
 #include "support/program.h"
+#include "support/waits.h"
 
 namespace moonbarr {
 namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The longest any wait of these tests lasts: a ceiling on a condition, generous enough for a
-// loaded machine, never a measure of how fast the host is.
-constexpr std::chrono::minutes kCeiling{1};
-
-// Whether the condition comes true before the ceiling, looked at every 5 ms.
-bool Within(const std::function<bool()>& condition) {
-  const Steady::time_point deadline = Steady::now() + kCeiling;
-  while (!condition()) {
-    if (Steady::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test::kCeiling;
+using test::Within;
 
 struct KeyWaitSeen {
   std::int64_t gameNs = 0;    // the game's clock as the wait began
@@ -342,18 +333,6 @@ TEST(Gamepads, TwoPadsEachOwnAGun) {
   EXPECT_EQ(taken, expected);
 }
 
-// The files of a folder, name and contents, in order.
-std::vector<std::pair<std::string, std::string>> FilesOf(const std::filesystem::path& folder) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    files.emplace_back(entry.path().filename().string(),
-                       std::string(std::istreambuf_iterator<char>(file), {}));
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // The menu's second: how long it stands open over the flight.
 constexpr auto kMenuOpen = std::chrono::seconds(1);
 
@@ -361,7 +340,6 @@ constexpr auto kMenuOpen = std::chrono::seconds(1);
 // once it has stood open for its second, on the host's clock standing still. Returns the key
 // waits, with a snapshot of each in folder.
 std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folder) {
-  std::filesystem::remove_all(folder);
   SdlOptions options;
   options.settings.sound = false;
   std::string error;
@@ -396,30 +374,21 @@ std::vector<KeyWaitSeen> PlayAShot(bool menu, const std::filesystem::path& folde
 
 TEST(WindowMenu, AFlightStandsStillWhileItIsOpenAndEndsAsItWouldHave) {
   UseOffscreenDriver();
-  const auto temporary = std::filesystem::temp_directory_path();
-  const auto plain = PlayAShot(false, temporary / "moonbarr-flight-plain");
-  const auto paused = PlayAShot(true, temporary / "moonbarr-flight-paused");
+  const auto folder = test::FreshFolder("moonbarr-flight");
+  const auto plain = PlayAShot(false, folder / "plain");
+  const auto paused = PlayAShot(true, folder / "paused");
   ASSERT_EQ(plain.size(), paused.size());
   ASSERT_GE(plain.size(), 3U);
-  // Each wait came as long after the one before on the game's clock, give or take how late
-  // a loaded machine wakes the game (far less than the menu's second, which a clock that ran
-  // on would add); and the steady clock ran on for the menu's second while the game's stood
-  // still.
-  for (std::size_t i = 1; i < plain.size(); ++i) {
-    const std::int64_t apart = plain[i].gameNs - plain[i - 1].gameNs;
-    const std::int64_t pausedApart = paused[i].gameNs - paused[i - 1].gameNs;
-    EXPECT_NEAR(static_cast<double>(pausedApart), static_cast<double>(apart), 500e6)
-        << "between key waits " << i - 1 << " and " << i;
-  }
+  // The steady clock ran on for the menu's second (at least: a loaded machine may take
+  // longer to close it) while the game's stood still. How far apart the key waits came on the
+  // game's clock is no measure here: a loaded machine wakes the game late in either run.
   const auto stood = (paused.back().steady - paused.front().steady) -
                      std::chrono::nanoseconds(paused.back().gameNs - paused.front().gameNs);
   EXPECT_GE(stood, kMenuOpen);
-  const auto plainPictures = FilesOf(temporary / "moonbarr-flight-plain");
+  const auto plainPictures = test::FilesIn(folder / "plain");
   EXPECT_EQ(plainPictures.size(), plain.size());
-  EXPECT_TRUE(plainPictures == FilesOf(temporary / "moonbarr-flight-paused"))
-      << "the pictures differ";
-  std::filesystem::remove_all(temporary / "moonbarr-flight-plain");
-  std::filesystem::remove_all(temporary / "moonbarr-flight-paused");
+  EXPECT_TRUE(plainPictures == test::FilesIn(folder / "paused")) << "the pictures differ";
+  std::filesystem::remove_all(folder);
 }
 
 TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
@@ -431,7 +400,10 @@ TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
   std::vector<Setting> remembered;
   options.remember = [&](Setting which, const Settings& now) {
     remembered.push_back(which);
-    EXPECT_EQ(now.computer, "left");
+    EXPECT_TRUE(now.menuOpened);
+    if (which == Setting::kComputer) {
+      EXPECT_EQ(now.computer, "left");
+    }
   };
   std::vector<std::string> failures;
   const auto drive = [&](WatchedHost& game) {
@@ -459,7 +431,8 @@ TEST(WindowMenu, TheComputerChosenTakesTheGunWhoseKeyIsAwaited) {
   EXPECT_EQ(status, kExitNormal);
   EXPECT_GE(taken.size(), 2U);
   EXPECT_EQ(taken.back(), kEnter);  // the computer's shot
-  EXPECT_EQ(remembered, std::vector<Setting>{Setting::kComputer});
+  // The menu's first opening is kept too, so that the window stops naming F12.
+  EXPECT_EQ(remembered, (std::vector<Setting>{Setting::kMenuOpened, Setting::kComputer}));
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 #include "platform/local_time.h"
 #include "screenshot.h"
 #include "sdl/sdl_host.h"
+#include "support/files.h"
 #include "support/program.h"
+#include "support/waits.h"
 #include "video.h"
 
 namespace moonbarr {
@@ -34,13 +36,14 @@ std::vector<KeyPress> Keys(const char* script) {
 }
 
 TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
-  const auto soundFile = std::filesystem::temp_directory_path() / "moonbarr-sdl-sound.raw";
+  const auto folder = test::FreshFolder("moonbarr-sdl-series");
+  const auto soundFile = folder / "sound.raw";
   test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   test::SetEnvironment("SDL_AUDIODRIVER", "disk");
   test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   SdlOptions options;
   options.keys = KeyFeeder(Keys("5 esc space"));
-  const auto shot = std::filesystem::temp_directory_path() / "moonbarr-sdl-shot.png";
+  const auto shot = folder / "shot.png";
   options.screenshotPath = shot.string();
   int status = -1;
   {
@@ -70,8 +73,7 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
     crossings += samples[i - 1] < 0 && samples[i] >= 0;
   }
   EXPECT_NEAR(crossings, 18, 2);  // 18 ms of 1000 Hz
-  std::filesystem::remove(soundFile);
-  std::filesystem::remove(shot);
+  std::filesystem::remove_all(folder);
 }
 
 // The guest of a network game whose connection fails after a while.
@@ -149,8 +151,7 @@ void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
 // is dropped or done by the window alone: nothing reaches a machine that is not there yet.
 TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
   test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
-  const auto folder = std::filesystem::temp_directory_path() / "moonbarr-early-events";
-  std::filesystem::remove_all(folder);
+  const auto folder = test::FreshFolder("moonbarr-early-events");
   for (const bool starts : {false, true}) {
     SdlOptions options;
     options.settings.sound = false;
@@ -166,12 +167,8 @@ TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
       PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
       PushKey(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
       PushKey(SDLK_a, SDL_SCANCODE_A);
-      // Until the window has taken every event from SDL's queue, a minute at most.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      // Until the window has taken every event from SDL's queue.
+      test::Within([] { return !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); });
       pushed = true;
       if (!starts) {
         SDL_Event quit{};
@@ -250,9 +247,7 @@ std::string StemAt(std::time_t at) {
 
 TEST(Screenshots, NeverOverwriteAndNameTheirFullPath) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "moonbarr-screenshots";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const fs::path folder = test::FreshFolder("moonbarr-screenshots");
   // Files already there under this second's name and the next's are kept.
   const std::time_t now = std::time(nullptr);
   for (const std::time_t at : {now, now + 1})

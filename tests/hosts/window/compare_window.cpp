@@ -1,7 +1,9 @@
-// Compares a window capture (an X window dump, as xwd writes it) with a PNG snapshot,
-// pixel for pixel: the whole window, or, given SCALE LEFT TOP, the snapshot enlarged SCALE
-// times with its corner at LEFT, TOP and black all round it. Exit status 0 when they match;
-// otherwise one line says where not.
+// Compares a window capture (an X window dump, as xwd writes it) with a PNG snapshot, or with
+// black when the snapshot is "black", pixel for pixel: the whole window, or, given SCALE LEFT
+// TOP, the snapshot enlarged SCALE times with its corner at LEFT, TOP and black all round it.
+// Given an AREA too (X,Y,WIDTH,HEIGHT), something is drawn over the picture there: the pixels
+// must differ somewhere in it and nowhere outside it. Exit status 0 when they are as they
+// should; otherwise one line says where not.
 #include <png.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -85,16 +88,29 @@ bool ReadPng(const char* path, Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 6) {
-    std::fprintf(stderr, "usage: compare_window WINDOW.xwd SNAPSHOT.png [SCALE LEFT TOP]\n");
+  if (argc != 3 && argc != 6 && argc != 7) {
+    std::fprintf(stderr,
+                 "usage: compare_window WINDOW.xwd SNAPSHOT.png|black [SCALE LEFT TOP [AREA]]\n");
     return 2;
   }
   Picture window;
   Picture snapshot;
-  if (!ReadXwd(argv[1], window) || !ReadPng(argv[2], snapshot)) {
+  const bool black = std::string_view(argv[2]) == "black";
+  if (!ReadXwd(argv[1], window) || (!black && !ReadPng(argv[2], snapshot))) {
     std::fprintf(stderr, "compare_window: cannot read the pictures\n");
     return 2;
   }
+  if (black)
+    snapshot = {window.width, window.height, std::vector<std::uint32_t>(window.rgb.size())};
+  int area[4] = {0, 0, 0, 0};
+  if (argc == 7 &&
+      std::sscanf(argv[6], "%d,%d,%d,%d", &area[0], &area[1], &area[2], &area[3]) != 4) {
+    std::fprintf(stderr, "compare_window: an area is X,Y,WIDTH,HEIGHT\n");
+    return 2;
+  }
+  const auto inArea = [&area](int x, int y) {
+    return x >= area[0] && y >= area[1] && x < area[0] + area[2] && y < area[1] + area[3];
+  };
   const int scale = argc == 6 ? std::atoi(argv[3]) : 1;
   const int left = argc == 6 ? std::atoi(argv[4]) : 0;
   const int top = argc == 6 ? std::atoi(argv[5]) : 0;
@@ -110,6 +126,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int differences = 0;
+  int covered = 0;  // pixels that differ in the area
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
       const int sx = (x - left) / scale;
@@ -119,6 +136,10 @@ int main(int argc, char** argv) {
           inside ? snapshot.rgb[static_cast<std::size_t>(sy) * snapshot.width + sx] : 0;
       const std::uint32_t actual = window.rgb[static_cast<std::size_t>(y) * window.width + x];
       if (actual == expected) continue;
+      if (inArea(x, y)) {
+        ++covered;
+        continue;
+      }
       if (differences++ == 0) {
         std::fprintf(stderr,
                      "compare_window: pixel (%d, %d) is %06x in the window, %06x expected\n", x, y,
@@ -127,5 +148,9 @@ int main(int argc, char** argv) {
     }
   }
   if (differences > 0) std::fprintf(stderr, "compare_window: %d pixels differ\n", differences);
+  if (argc == 7 && covered == 0) {
+    std::fprintf(stderr, "compare_window: nothing is drawn over the picture in the area\n");
+    return 1;
+  }
   return differences == 0 ? 0 : 1;
 }

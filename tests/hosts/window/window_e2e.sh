@@ -102,13 +102,27 @@ leave computer
 [[ $(tail -n 3 "$record" | tr "\n" " ") == "keys enter keys esc keys space " ]] ||
   fail "the computer's shot and the person's Esc are not the last keys"
 
-# The person's Esc acts in the computer's turn too: the series ends before it fires.
+# The person's Esc acts in the computer's turn too: the series ends before it fires. The
+# computer types at a person's pace, and a key that comes while the game is between two of
+# its waits is dropped as the next begins: so the person presses Esc again and again from the
+# moment the computer begins to aim until it is taken, however late a loaded machine brings
+# each press. Then a key ends the program (a press still under way may be that key).
 record=$WORK/quit.replay
 against_the_computer quit
-leave quit
+presses_esc() {
+  took_last quit esc || { xdotool key Escape && return 1; }
+}
+within presses_esc || fail "quit: esc was not taken"
+ends_or_takes_a_key() {
+  kill -0 "$pid" 2>/dev/null || return 0
+  waits_for_key quit && xdotool key space
+  return 1
+}
+within ends_or_takes_a_key || fail "quit: the program did not end"
+expect_end quit 0
 ! grep -q "^keys enter" "$record" || fail "the computer fired after Esc"
-[[ $(tail -n 2 "$record" | tr "\n" " ") == "keys esc keys space " ]] ||
-  fail "the person's Esc did not act in the computer's turn"
+[[ $(grep "^keys" "$record" | sed -n '/^keys esc$/,$p' | wc -l) -eq 2 ]] ||
+  fail "the person's Esc did not end the series: $(grep "^keys" "$record" | tr "\n" " ")"
 
 # The speed key and then 160 arrows, each at its key wait: each key read sounds a click of
 # one unit (1.7 ms), and the recording holds every one of them. The device closes after a
@@ -273,7 +287,7 @@ diff -r "$WORK/host.waits" "$WORK/guest.waits" >/dev/null ||
   { echo "the windows showed other pictures at a key wait" >&2; exit 1; }
 
 # A host closed while it waits ends normally; a guest that then finds no host says why in
-# its title until a key is pressed, and ends with status 1.
+# its title (and picture: window_messages.sh) until a key is pressed, and ends with status 1.
 start_host
 kill -TERM "$host_pid"
 ends_with "$host_pid" 0 "the host closed while waiting"

@@ -4,6 +4,10 @@
 # The player's settings and pictures stay out of it: the program keeps its own in WORK.
 export XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
 mkdir -p "$HOME"
+# The menu has been opened: the note in the corner that F12 opens it would cover the pictures
+# the tests compare. window_messages.sh looks at the note with settings of its own.
+mkdir -p "$XDG_CONFIG_HOME/moonbarr"
+echo "menu-opened = yes" >"$XDG_CONFIG_HOME/moonbarr/settings.conf"
 
 fail() {
   echo "$*" >&2

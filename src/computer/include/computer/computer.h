@@ -51,7 +51,6 @@ class Computer {
   bool Plays(int player) const { return gunners_[player].level > 0; }
   // Its key at the wait the game is at, seeing the game as a player sees it; only when it
   // answers. Chooses the aim at the first key of a turn.
-  ComputerKey NextKey();
   ComputerKey NextKey(const GameState& s);
 
   // The aim of the shooter's turn: chosen at the first call in a turn, the same after.

@@ -26,6 +26,9 @@ struct KeyWaitInfo {
   PerPlayer<int> men;
   PerPlayer<int> gamesWon;
   PerPlayer<int> casualties;  // in the series, the game in progress not yet counted
+  // The whole game as it stands, for the computer opponent, who sees what a player sees and
+  // foresees a shell with the game's own flight: valid until the wait is answered.
+  const GameState* game = nullptr;
 };
 
 // The game's key wait as it stands.

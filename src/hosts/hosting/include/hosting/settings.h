@@ -43,6 +43,7 @@ struct Settings {
   std::string screenshots;        // their folder; empty: Moonbarr in the pictures folder
   bool rumble = true;             // the gamepads' rumble at a hit, a near miss and one's own gun
   int speed = 5;                  // the speed last chosen at the question, where a gamepad starts
+  bool menuOpened = false;        // the pause menu was opened once: F12 need not be shown
   bool operator==(const Settings&) const = default;
 };
 
@@ -57,6 +58,7 @@ enum class Setting {
   kScreenshots,
   kRumble,
   kSpeed,
+  kMenuOpened,
 };
 
 // The guns the computer may play: none (two people play), left, right or both.

@@ -7,6 +7,14 @@
 // screen): while it is open the game's clock stands still, so that the game runs on exactly
 // as it would have without it.
 //
+// What the program says to the person shows in the picture as well as on standard error: a
+// passing line (a screenshot saved, no sound, the settings file's bad lines) in a panel in
+// the picture's corner for a few seconds; and until the menu has been opened once (the
+// setting menu-opened), the title and, for a few seconds, that corner say "F12: menu". A
+// line that ends the program (a failed or lost connection) shows in a panel in the middle,
+// and the title, until a key, a click or a button, or ten seconds; the program then ends
+// with the game's status.
+//
 // Every way out ends the same: closing the window, quitting from the menu, the game's own
 // end, Ctrl+C, SIGTERM and SIGHUP (with InstallStopSignals) give status 0; losing the
 // display gives status 1 and one line, once the game has stopped.
@@ -38,9 +46,11 @@ struct SdlOptions {
   // Scripted keys, each named in the title first, and the computer's, paced like a
   // person's; while the computer aims, a person's Esc and F1 still count. In a network
   // game the person's keys count only at his own waits, and the title says whose turn it
-  // is; a failed connection keeps the window, with the reason in its title, until it is
-  // closed or a key is pressed.
+  // is.
   KeyFeeder keys;
+  // A line the program already said on standard error before the window opened (the
+  // settings file's bad lines), shown in the picture's corner for a while too.
+  std::string notice;
   std::string snapshotDir;     // a PNG at each key wait, when given
   std::string screenshotPath;  // the last key wait's picture, at the end, when given
 };
