@@ -93,7 +93,7 @@ case "$command" in
       ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(jobs)"
     ;;
   bench)
-    install_deps play relay test bench
+    install_deps play relay test bench web browser
     build build
     for benchmark in "$root"/build/bench/*_bench; do
       # The window's benchmark needs a display: a virtual one of 1920 x 1080.
@@ -103,6 +103,10 @@ case "$command" in
         "$benchmark" "$@"
       fi
     done
+    # The web page's measurements, in Chromium: its build alone, served by the relay.
+    build_web page
+    node "$root/bench/page_measure.js" "$root/build-web/page" "$root/build/src/moonbarr" \
+      "$root/build/bench/key_wait_clock" "$root/build/src/relay/moonbarr-relay"
     ;;
   package)
     install_deps play relay test package

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the named tasks need and is missing: Debian packages with apt-get, and the
-# browser test's driver from the npm registry as package-lock.json pins it. Run it, or source
+# browser test's driver and the page's Lighthouse measurement from the npm registry as
+# package-lock.json pins them. Run it, or source
 # it and call install_deps, as run.sh does for each of its commands (a process fewer).
 # The Debian packages are looked up in one dpkg-query; once a group's are all there, a stamp
 # in build-deps/ says so until dpkg installs or removes anything or this script changes. The
@@ -124,15 +125,15 @@ install_deps() {
     touch "${stamps[@]}"
   fi
 
-  # The browser test's driver, exactly as package-lock.json has it. It drives the system's
-  # Chromium and downloads no browser.
+  # The browser test's driver and Lighthouse, exactly as package-lock.json has them. Both
+  # drive the system's Chromium and download no browser.
   [[ " $* " == *" browser "* ]] || return 0
   if ! (cd "$deps_root" && node -e '
       const lock = require("./package-lock.json").packages;
       const have = require("./node_modules/.package-lock.json").packages;
       const same = (name) => !name || (have[name] || {}).integrity === lock[name].integrity;
       process.exit(Object.keys(lock).every(same) ? 0 : 1);' 2>/dev/null); then
-    echo "Installing the browser test's node packages" >&2
+    echo "Installing the node packages of the browser test and the page's measurements" >&2
     if ! (cd "$deps_root" && npm ci --no-audit --no-fund --loglevel=error >&2); then
       echo "Could not install the node packages of package-lock.json" >&2
       return 1

@@ -20,6 +20,7 @@ enum class Step { GameStart, Turn, LostForLackOfMen, Statistics, NextGame, Serie
 Step AfterAim(AimOutcome outcome) {
   switch (outcome) {
     case AimOutcome::Fire:
+      ++state.shotsFired;
       return FireShot() == ShotOutcome::NextTurn ? Step::Turn : Step::Statistics;
     case AimOutcome::ResetScene:
       // Undone again by the game start and the moon drawing: the same game, the same phase.

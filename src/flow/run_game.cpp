@@ -2,6 +2,8 @@
 
 #include "flow/program.h"
 #include "machine/program_exit.h"
+#include "machine/text_services.h"
+#include "scoring/scoring.h"
 
 #include "machine/forbidden.h"
 
@@ -70,6 +72,9 @@ KeyWaitInfo DescribeKeyWait(const GameState& s) {
   wait.player = s.currentPlayer;
   wait.shells = s.impacts;
   wait.lastShell = LastImpact(s);
+  wait.lastShellDistance = s.enemyGunDistance;
+  wait.shotsFired = s.shotsFired;
+  wait.scenes = s.scenesStarted;
   wait.gameNumber = s.gameNumber;
   wait.adjustingAngle = s.adjustingAngle;
   wait.wind = s.windSpeed;
@@ -79,6 +84,14 @@ KeyWaitInfo DescribeKeyWait(const GameState& s) {
     wait.men[p] = s.menLeft[p];
     wait.gamesWon[p] = s.gamesWon[p];
     wait.casualties[p] = s.totalCasualties[p];
+    wait.gameCasualties[p] = s.gameCasualties[p];
+    if (s.keyWait == KeyWait::FarewellKey && s.gameNumber > 0) {
+      const PlayerRating rating = RatingOf(s, p);
+      wait.percentWon[p] = rating.percentWon;
+      const std::string rate = FormatUsing(kCasualtyRateFormat, rating.casualtyRate);
+      wait.casualtyRate[p] = rate.substr(rate.find_first_not_of(' '));
+      wait.overallRating[p] = rating.overall;
+    }
   }
   return wait;
 }

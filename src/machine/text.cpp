@@ -190,7 +190,7 @@ void PrintNumber(long v) {
   PrintWithNewRowRule((v < 0 ? "-" : " ") + digits + " ");
 }
 
-void PrintUsing(std::string_view format, double v) {
+std::string FormatUsing(std::string_view format, double v) {
   const auto first = format.find('#');
   if (first == std::string_view::npos) Fatal("number format without # positions");
   auto start = first;
@@ -223,7 +223,11 @@ void PrintUsing(std::string_view format, double v) {
   std::string text(format.substr(0, start));
   text += number;
   text += format.substr(end);
-  PrintWithNewRowRule(text);
+  return text;
+}
+
+void PrintUsing(std::string_view format, double v) {
+  PrintWithNewRowRule(FormatUsing(format, v));
 }
 
 void PrintBlanks(int n) {

@@ -8,24 +8,32 @@
 
 namespace moonbarr {
 
+PlayerRating RatingOf(const GameState& s, int player) {
+  PlayerRating rating;
+  rating.percentWon =
+      s.gamesWon[player] == 0 ? Int16{0} : ToInteger(100.0 * s.gamesWon[player] / s.gameNumber);
+  rating.casualtyRate = static_cast<double>(s.totalCasualties[player]) / s.gameNumber;
+  rating.overall = IntDivide(s.totalCasualties[3 - player], 2) + 10 * s.gamesWon[player];
+  return rating;
+}
+
 void ShowFinalRating() {
   RestoreData(kRatingColumnsLine);
   DrawBox(10, 3, 20, 78, 13, 0);
   Locate(11, 35);
   PrintText("Final Rating");
   for (int p = 1; p <= 2; ++p) {
-    const Int16 percentWon =
-        state.gamesWon[p] == 0 ? Int16{0} : ToInteger(100.0 * state.gamesWon[p] / state.gameNumber);
+    const PlayerRating rating = RatingOf(state, p);
     const int column = ToInteger(ReadNumber());
     PrintAt(13, column, 6, "Percent Games Won-    ");
     SetColour(3 + p);
-    PrintUsing("###%", percentWon);
+    PrintUsing(kPercentWonFormat, rating.percentWon);
     PrintAt(15, column, 6, "Average Casualty Rate- ");
     SetColour(3 + p);
-    PrintUsing("##.#", static_cast<double>(state.totalCasualties[p]) / state.gameNumber);
+    PrintUsing(kCasualtyRateFormat, rating.casualtyRate);
     PrintAt(17, column, 6, "Overall Rating-       ");
     SetColour(14);
-    PrintUsing("###", IntDivide(state.totalCasualties[3 - p], 2) + 10 * state.gamesWon[p]);
+    PrintUsing(kOverallRatingFormat, rating.overall);
   }
 }
 

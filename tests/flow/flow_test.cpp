@@ -170,5 +170,74 @@ TEST(Flow, EveryKeyWaitSaysWhatItWaitsFor) {
                                      {KeyWait::FarewellKey, 0, 0}}));
 }
 
+// A host that keeps what each key wait describes, with the final rating's text as the
+// screen shows it at the farewell.
+class DescribedWaits : public GameHost {
+ public:
+  explicit DescribedWaits(const std::string& keys) : keys_(test::Keys(keys)) {}
+  std::int64_t Now() override { return now_; }
+  void SleepUntil(std::int64_t deadline) override { now_ = std::max(now_, deadline); }
+  void MachineStarted(const MachineView& machine) override { keyboard_ = &machine.keyboard(); }
+  void WaitForKey(const KeyWaitInfo& wait) override {
+    waits.push_back(wait);
+    if (wait.kind == KeyWait::FarewellKey) {
+      for (const int column : {5, 50}) {
+        shownRating.push_back(Trimmed(TextAt(13, column + 22, 4)) + " " +
+                              Trimmed(TextAt(15, column + 23, 4)) + " " +
+                              Trimmed(TextAt(17, column + 22, 3)));
+      }
+    }
+    if (next_ == keys_.size()) throw ProgramExit(kExitKeysUsedUp);
+    keyboard_->Push(keys_[next_++]);
+  }
+  std::vector<KeyWaitInfo> waits;
+  std::vector<std::string> shownRating;
+
+ private:
+  static std::string Trimmed(const std::string& text) {
+    return text.substr(text.find_first_not_of(' '));
+  }
+  std::vector<KeyPress> keys_;
+  std::size_t next_ = 0;
+  std::int64_t now_ = 0;
+  KeyboardBuffer* keyboard_ = nullptr;
+};
+
+TEST(Flow, AKeyWaitCountsTheShotsAndBattlefieldsAndSaysTheFinalRatingAsShown) {
+  // Two games, the second left with Esc after a shot and F1.
+  DescribedWaits host("5" + kPlayAGame + "y enter f1 esc space");
+  RunConfig config;
+  config.seed = 4;
+  EXPECT_EQ(RunGame(host, config).status, kExitNormal);
+  const std::vector<KeyWaitInfo>& waits = host.waits;
+  ASSERT_GE(waits.size(), 6U);
+  const KeyWaitInfo& farewell = waits.back();
+  ASSERT_EQ(farewell.kind, KeyWait::FarewellKey);
+  // The second game's shot, F1 and Esc: one shot more, then a new battlefield.
+  const KeyWaitInfo& beforeEsc = waits[waits.size() - 2];
+  const KeyWaitInfo& beforeF1 = waits[waits.size() - 3];
+  const KeyWaitInfo& beforeShot = waits[waits.size() - 4];
+  EXPECT_EQ(beforeShot.scenes, 2);
+  EXPECT_EQ(beforeF1.shotsFired, beforeShot.shotsFired + 1);
+  EXPECT_EQ(beforeF1.scenes, 2);
+  EXPECT_EQ(beforeEsc.shotsFired, beforeF1.shotsFired);
+  EXPECT_EQ(beforeEsc.scenes, 3);
+  EXPECT_EQ(beforeEsc.gameNumber, 2);
+  // Every shot of the first game was counted: each cost its gun ten men.
+  const KeyWaitInfo& question = waits[waits.size() - 5];
+  ASSERT_EQ(question.kind, KeyWait::AnotherRound);
+  EXPECT_GT(question.shotsFired, 0);
+  EXPECT_EQ(question.gameCasualties[1] + question.gameCasualties[2],
+            question.casualties[1] + question.casualties[2]);
+  // The rating's words are the screen's.
+  ASSERT_EQ(host.shownRating.size(), 2U);
+  for (int p = 1; p <= 2; ++p) {
+    EXPECT_EQ(std::to_string(farewell.percentWon[p]) + "% " + farewell.casualtyRate[p] + " " +
+                  std::to_string(farewell.overallRating[p]),
+              host.shownRating[static_cast<std::size_t>(p - 1)]);
+  }
+  EXPECT_TRUE(waits.front().casualtyRate[1].empty());
+}
+
 }  // namespace
 }  // namespace moonbarr

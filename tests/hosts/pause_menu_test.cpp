@@ -255,8 +255,52 @@ TEST(PauseMenu, PanelsAreFramedAndShowTheChoices) {
   EXPECT_TRUE(Shows(menu.Panel(), "Quit Moonbarr?"));
 }
 
+// The row of the panel that shows the text; -1 when none does.
+int RowShowing(const TextPanel& panel, std::string_view utf8) {
+  const std::u32string text = Characters(utf8);
+  for (int row = 0; row < panel.rows; ++row) {
+    if (Row(panel, row).find(text) != std::u32string::npos) return row;
+  }
+  return -1;
+}
+
+TEST(PauseMenu, ATapChoosesWhatItsRowShows) {
+  PauseMenu menu(Settings{}, "");
+  TextPanel panel = menu.Panel();
+  // Every item's row takes a tap, and nothing else on the main panel does.
+  ASSERT_EQ(panel.tapRows.size(), 11U);
+  for (const int row : panel.tapRows) {
+    EXPECT_NE(Row(panel, row).find_first_not_of(U" ▶║"), std::u32string::npos) << row;
+  }
+  EXPECT_EQ(menu.Tap(RowShowing(panel, "Moonbarr: the game stands still")), MenuCommand{});
+  EXPECT_EQ(menu.Tap(RowShowing(panel, "Sound")), (MenuCommand{Kind::kChanged, Setting::kSound}));
+  EXPECT_FALSE(menu.settings().sound);
+  // The item tapped is the one selected, as the keys see it.
+  EXPECT_NE(RowShowing(menu.Panel(), "▶ Sound"), -1);
+  EXPECT_EQ(menu.Tap(RowShowing(panel, "Volume")), (MenuCommand{Kind::kChanged, Setting::kVolume}));
+
+  EXPECT_EQ(menu.Tap(RowShowing(panel, "Controls")), MenuCommand{});
+  panel = menu.Panel();
+  EXPECT_NE(RowShowing(panel, "Gamepad"), -1);
+  EXPECT_EQ(menu.Tap(panel.tapRows.back()), MenuCommand{});
+  panel = menu.Panel();
+  EXPECT_NE(RowShowing(panel, "Resume"), -1);
+
+  // Quit asks first: No goes back, Yes quits, whichever was selected.
+  EXPECT_EQ(menu.Tap(RowShowing(panel, "Quit")), MenuCommand{});
+  panel = menu.Panel();
+  EXPECT_EQ(panel.tapRows.size(), 2U);
+  EXPECT_EQ(menu.Tap(RowShowing(panel, "No, go back")), MenuCommand{});
+  EXPECT_NE(RowShowing(menu.Panel(), "Resume"), -1);
+  menu.Tap(RowShowing(menu.Panel(), "Quit"));
+  EXPECT_EQ(menu.Tap(RowShowing(menu.Panel(), "Yes, quit")), MenuCommand{Kind::kQuit});
+
+  PauseMenu resume(Settings{}, "");
+  EXPECT_EQ(resume.Tap(RowShowing(resume.Panel(), "Resume")), MenuCommand{Kind::kClose});
+}
+
 TEST(TextPanel, IsDrawnCentredInTheGamesFontAtThePicturesScale) {
-  TextPanel panel{2, 1, {{'A', 14}, {' ', 1}}};
+  TextPanel panel{2, 1, {{'A', 14}, {' ', 1}}, {}};
   PixelFormat format;
   constexpr std::uint32_t kUntouched = 0x12345678;
   // A 1280 x 960 picture, twice the game's, in a wider canvas.

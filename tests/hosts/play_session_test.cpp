@@ -31,7 +31,10 @@ class FakeEffects : public NoEffects {
     return "";
   }
   std::string SaveScreenshot(const std::string&) override { return "moonbarr: saved it"; }
-  void ShowPanel(const TextPanel&) override { panel = true; }
+  void ShowPanel(const TextPanel& shown) override {
+    panel = true;
+    lastPanel = shown;
+  }
   void HidePanel() override { panel = false; }
   void FreezeClock() override { frozen = true; }
   void ThawClock() override { frozen = false; }
@@ -44,9 +47,12 @@ class FakeEffects : public NoEffects {
   void Say(const std::string& line) override { said.push_back(line); }
   void Rumble(const RumbleStrength& rumble) override { rumbles.push_back(rumble); }
   void Quit() override { quit = true; }
+  void ShowKeyWait(const KeyWaitInfo&, PersonsKeys keys) override { told.push_back(keys); }
 
   int sound = -1;
   bool panel = false;
+  TextPanel lastPanel;
+  std::vector<PersonsKeys> told;
   bool frozen = false;
   bool quit = false;
   std::vector<Setting> kept;
@@ -297,6 +303,58 @@ TEST_F(SessionTest, TheMenuStopsTheClockTakesTheKeysAndItsOpponentAnswersTheWait
   session_->KeyDown({KeyAction::Kind::Key, kEnter}, MenuKey::kChoose);
   EXPECT_TRUE(effects_.quit);
   EXPECT_FALSE(effects_.frozen);
+}
+
+TEST_F(SessionTest, TheHostIsToldWhatThePersonsKeysDoAtEachWait) {
+  // A scripted key, then the computer's wait, then the person's.
+  Start(KeyFeeder({kEnter}, Computer(LevelsOf(0, 2), 1)));
+  const MachineView machine = Machine();
+  session_->MachineStarted(machine);
+  Answer(machine, Wait(KeyWait::Aiming, 1), {});
+  Answer(machine, Wait(KeyWait::Aiming, 2), {});
+  Answer(machine, Wait(KeyWait::Aiming, 1), {[&] { session_->PersonPressed(kEnter); }});
+  EXPECT_EQ(effects_.told, (std::vector<PersonsKeys>{PersonsKeys::kNone, PersonsKeys::kEscAndF1,
+                                                     PersonsKeys::kAll}));
+  session_.reset();
+
+  // At the other machine's wait nothing; at its own, all.
+  QuietPartner host(Seat::Host);
+  effects_.told.clear();
+  Start(KeyFeeder({}, std::nullopt, &host));
+  session_->MachineStarted(machine);
+  host.keys = {kEnter};
+  Answer(machine, Wait(KeyWait::Aiming, 2), {});
+  Answer(machine, Wait(KeyWait::Aiming, 1), {[&] { session_->PersonPressed(kEnter); }});
+  EXPECT_EQ(effects_.told, (std::vector<PersonsKeys>{PersonsKeys::kNone, PersonsKeys::kAll}));
+  session_.reset();  // before its partner goes
+}
+
+TEST_F(SessionTest, ATapOnTheMenusPanelChoosesItsRow) {
+  Start();
+  const MachineView machine = Machine();
+  session_->MachineStarted(machine);
+  const auto row = [&](const std::string& text) {
+    const TextPanel& panel = effects_.lastPanel;
+    for (int r = 0; r < panel.rows; ++r) {
+      std::string line;
+      for (int c = 0; c < panel.columns; ++c) {
+        line += static_cast<char>(
+            panel.cells[static_cast<std::size_t>(r * panel.columns + c)].character);
+      }
+      if (line.find(text) != std::string::npos) return r;
+    }
+    return -1;
+  };
+  session_->ToggleMenu();
+  session_->MenuTap(row("Sound"));
+  EXPECT_EQ(effects_.sound, 0);
+  ASSERT_FALSE(effects_.kept.empty());
+  EXPECT_EQ(effects_.kept.back(), Setting::kSound);
+  session_->MenuTap(row("Resume"));
+  EXPECT_FALSE(effects_.frozen || effects_.panel);
+  // With the menu closed a tap does nothing.
+  session_->MenuTap(row("Quit"));
+  EXPECT_FALSE(effects_.quit || effects_.panel);
 }
 
 TEST_F(SessionTest, TwoPadsOwnAGunEachTheShouldersStepTheSpeedAndShellsRumble) {

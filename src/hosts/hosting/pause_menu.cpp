@@ -41,6 +41,11 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
+// Where the items and the answers to the question whether to quit stand on their panels.
+constexpr int kFirstItemRow = 3;
+constexpr int kNoRow = 3;
+constexpr int kYesRow = 4;
+
 int RowCount() {
   return static_cast<int>(Rows().size());
 }
@@ -71,6 +76,7 @@ class Cells {
   void Centred(int row, std::string_view text, std::uint8_t colour) {
     Put(row, std::max(2, (panel_.columns - TextWidth(text)) / 2), text, colour);
   }
+  void Tappable(int row) { panel_.tapRows.push_back(row); }
   TextPanel panel() && { return std::move(panel_); }
 
  private:
@@ -203,6 +209,22 @@ MenuCommand PauseMenu::Press(MenuKey key) {
   return Change(selected_, 1, true);
 }
 
+MenuCommand PauseMenu::Tap(int row) {
+  switch (page_) {
+    case Page::kMain:
+      if (row < kFirstItemRow || row >= kFirstItemRow + RowCount()) return {};
+      selected_ = row - kFirstItemRow;
+      break;
+    case Page::kQuit:
+      if (row != kNoRow && row != kYesRow) return {};
+      quitYes_ = row == kYesRow;
+      break;
+    case Page::kControls:
+      break;
+  }
+  return Press(MenuKey::kChoose);
+}
+
 TextPanel PauseMenu::MainPanel() const {
   constexpr int kValueColumn = 27;
   const int items = RowCount();
@@ -210,7 +232,8 @@ TextPanel PauseMenu::MainPanel() const {
   cells.Centred(1, "Moonbarr: the game stands still", kHeadingColour);
   for (int item = 0; item < items; ++item) {
     const Row& shown = Rows()[static_cast<std::size_t>(item)];
-    const int row = 3 + item;
+    const int row = kFirstItemRow + item;
+    cells.Tappable(row);
     const bool chosen = item == selected_;
     if (chosen) cells.Put(row, 2, kPointer, kChosenColour);
     cells.Put(row, 4, shown.name, chosen ? kChosenColour : kNameColour);
@@ -248,14 +271,17 @@ TextPanel PauseMenu::Panel() const {
       cells.Put(15, 2, "Two gamepads: the first plays the left gun, the second the right.",
                 kNameColour);
       cells.Put(17, 2, "Enter or Esc: back", kHintColour);
+      for (int row = 1; row < 18; ++row) cells.Tappable(row);
       return std::move(cells).panel();
     }
     case Page::kQuit: {
       Cells cells(30, 7);
       cells.Centred(1, "Quit Moonbarr?", kHeadingColour);
-      cells.Put(quitYes_ ? 4 : 3, 6, kPointer, kChosenColour);
-      cells.Put(3, 8, "No, go back", quitYes_ ? kNameColour : kChosenColour);
-      cells.Put(4, 8, "Yes, quit", quitYes_ ? kChosenColour : kNameColour);
+      cells.Put(quitYes_ ? kYesRow : kNoRow, 6, kPointer, kChosenColour);
+      cells.Put(kNoRow, 8, "No, go back", quitYes_ ? kNameColour : kChosenColour);
+      cells.Put(kYesRow, 8, "Yes, quit", quitYes_ ? kChosenColour : kNameColour);
+      cells.Tappable(kNoRow);
+      cells.Tappable(kYesRow);
       return std::move(cells).panel();
     }
   }

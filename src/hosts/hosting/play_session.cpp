@@ -90,6 +90,7 @@ void PlaySession::WaitForKey(const KeyWaitInfo& wait, std::int64_t began) {
 bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
   std::optional<KeyFeeder::Key> key;
   bool keyFromOtherMachine = false;
+  PersonsKeys persons = PersonsKeys::kAll;
   {
     std::lock_guard lock(mutex_);
     TakeOpponent();
@@ -99,8 +100,14 @@ bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
     keysGoOver_ = keyFromOtherMachine && personAnswers_;
     if (!feeder_.partner()) turn_ = feeder_.ComputerTurnTitle(wait);
     key = feeder_.Next(wait);
+    if (!realKeys_ || !personAnswers_) {
+      persons = PersonsKeys::kNone;
+    } else if (computerAnswers_) {
+      persons = PersonsKeys::kEscAndF1;
+    }
   }
   UpdateStatus();
+  effects_.ShowKeyWait(wait, persons);
   if (key && key->fromComputer) {
     // Typed when a person would have, unless the person's Esc or F1 comes first.
     if (clock_.paced()) RestUntil(began + key->thinkNs, [this] { return !KeyboardEmpty(); });
@@ -305,8 +312,15 @@ void PlaySession::CloseMenu() {
   clock_.Wake();
 }
 
+void PlaySession::MenuTap(int row) {
+  if (menu_) Do(menu_->Tap(row));
+}
+
 void PlaySession::MenuPress(MenuKey key) {
-  const MenuCommand command = menu_->Press(key);
+  Do(menu_->Press(key));
+}
+
+void PlaySession::Do(const MenuCommand& command) {
   switch (command.kind) {
     case MenuCommand::Kind::kNone:
       break;

@@ -4,54 +4,66 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "hosting/text_panel.h"
+#include "web/page_speech.h"
 
 namespace moonbarr::page {
 
+// The program has started: program is what the page hands back with each call it makes to
+// the program (web_main.cpp), from now on.
+void Started(const void* program);
+
 // Puts a picture on the canvas: width x height pixels, each four bytes red, green, blue
 // and alpha.
-void Show(const std::uint32_t* pixels, int width, int height);
+void ShowPicture(const std::uint32_t* pixels, int width, int height);
 // Gives the page its thread for ms milliseconds, or until Wake; with ms below 0 only until
-// Wake, which the page counts as a wait for a key (or for the next run).
+// Wake.
 void Wait(double ms);
-// Gives the page its thread until Wake, while the game's clock stands still.
-void Still();
 void Wake();
 // A line under the screen ("key: enter" while a replay types), or none.
-void Status(const std::string& text);
+void ShowStatus(const std::string& text);
 
 // A run starts: the page's clock stood at originMs when the run's clock was 0.
 void RunStarts(double originMs);
-// The tone queue's timeline, for the page's speaker.
-void Tone(std::int64_t start, std::int64_t end, int frequency, int divisor);
-void Cut(std::int64_t at);
+// The tone queue's timeline, for the page's speaker: a tone queued, and the queue cut at a
+// time of the game's clock (the tones after it never sound).
+void QueueTone(std::int64_t start, std::int64_t end, int frequency, int divisor);
+void CutTones(std::int64_t at);
 
 // The run ended with this status and line for standard error; its replay file's text.
-void Ended(int status, const std::string& message, const std::string& replay);
+void RunEnded(int status, const std::string& message, const std::string& replay);
 // The run the page asked for cannot start: the status it ends with and the reason.
 void Refused(int status, const std::string& message);
 // A PNG file for the page to save.
 void SavePicture(const std::vector<std::uint8_t>& png);
 
-// The pause menu's layer over the picture: its size in the canvas's pixels, and a picture
-// for it (four bytes a pixel, as Show's; transparent where the game shows through), or
-// none: the layer hidden.
-void OverlaySize(int& width, int& height);
-void Overlay(const std::uint32_t* pixels, int width, int height);
+// The pause menu's panel over the picture, as text the page lays out at a size it can read
+// and tap; or none: the menu hidden.
+void ShowPanel(const TextPanel* panel);
+// The touch controls the key wait takes, by name (page_touch.h); none between runs.
+void ShowTouchControls(const std::vector<std::string_view>& names);
+// How held touch controls repeat: the first press at once, the next after the delay, then
+// at the interval.
+void TouchRepeat(double delayMs, double intervalMs);
+// The game waits for a key: what the screen reader is to hear of it.
+void Narrate(const Speech& speech);
 // The game's clock stands still (the sound holds), or runs on, from originMs.
-void Hold(bool held, double originMs);
+void HoldClock(bool held, double originMs);
 // The settings the page carries out: sound on or off at a volume (0..100), fullscreen,
 // the picture at whole-number sizes only, the opponent its select boxes and address show.
-void Sound(bool on, int volume);
-void Fullscreen(bool on);
-void WholeNumberScale(bool on);
-void Opponent(const std::string& computer, int level);
+void SetSound(bool on, int volume);
+void SetFullscreen(bool on);
+void SetWholeNumberScale(bool on);
+void ShowOpponent(const std::string& computer, int level);
 // The settings' text for the page to keep.
-void Remember(const std::string& settings);
+void KeepSettings(const std::string& settings);
 // The gamepads rumble for ms milliseconds, the large motor and the small one this strong
 // (0..1).
 void Rumble(double ms, double strong, double weak);
 // A line under the screen for a moment: a gamepad came or went, or chose a speed.
-void Note(const std::string& text);
+void ShowNote(const std::string& text);
 
 }  // namespace moonbarr::page

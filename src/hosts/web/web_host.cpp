@@ -13,6 +13,7 @@
 #include "page_bridge.h"
 #include "pictures/png_file.h"
 #include "web/page_pads.h"
+#include "web/page_touch.h"
 
 namespace moonbarr {
 
@@ -29,8 +30,6 @@ constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 // The name under which the page keeps its settings, in warnings.
 constexpr const char* kKeptName = "the page's kept settings";
-// The pause menu's layer: four bytes a pixel, red first, as the canvas takes them.
-constexpr PixelFormat kLayerFormat{0, 8, 16, 0xFF000000};
 
 void StopIf(bool stop) {
   if (stop) throw ProgramExit(kExitNormal);
@@ -46,6 +45,7 @@ GameEnd WebHost::Run(const RunPlan& plan) {
   shownVersion_ = ~0ULL;
   heldAtMs_.reset();
   replay_ = ReplayHeader(plan.config.seed, plan.config.clock, plan.config.commandTail);
+  narrator_ = Narrator();
   RunConfig config = plan.config;
   config.toneSink = this;
   config.keyObserver = [this](KeyPress key) { replay_ += ReplayKeyLine(key); };
@@ -61,7 +61,8 @@ GameEnd WebHost::Run(const RunPlan& plan) {
   session_->CloseMenu();
   settings_ = session_->settings();
   session_.reset();
-  page::Status("");
+  page::ShowStatus("");
+  page::ShowTouchControls({});
   return end;
 }
 
@@ -72,8 +73,8 @@ void WebHost::LoadSettings(std::string_view text) {
   // A page may go fullscreen only when the person asks for it.
   settings_.fullscreen = false;
   for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-  page::Sound(settings_.sound, settings_.volume);
-  page::WholeNumberScale(settings_.integerScale);
+  page::SetSound(settings_.sound, settings_.volume);
+  page::SetWholeNumberScale(settings_.integerScale);
 }
 
 Settings WebHost::KeptSettings() const {
@@ -85,7 +86,7 @@ Settings WebHost::KeptSettings() const {
 void WebHost::ShowOpponent(const Settings& settings) {
   settings_.computer = settings.computer;
   settings_.level = settings.level;
-  page::Opponent(settings.computer, settings.level);
+  page::ShowOpponent(settings.computer, settings.level);
 }
 
 KeyAction::Kind WebHost::KeyDown(const BrowserKey& event) {
@@ -113,12 +114,21 @@ void WebHost::Pad(int index, std::string_view id, int buttons, int x, int y) {
     return;
   }
   for (const PadEvent& event : events) {
-    if (event.kind != PadEvent::Kind::kPress) page::Note(PadNote(event));
+    if (event.kind != PadEvent::Kind::kPress) page::ShowNote(PadNote(event));
   }
+}
+
+void WebHost::Touch(std::string_view control) {
+  const std::optional<KeyPress> key = TouchKey(control);
+  if (key && session_) session_->KeyDown({KeyAction::Kind::Key, *key}, std::nullopt);
 }
 
 void WebHost::ToggleMenu() {
   if (session_) session_->ToggleMenu();
+}
+
+void WebHost::MenuTap(int row) {
+  if (session_) session_->MenuTap(row);
 }
 
 void WebHost::ToggleSound() {
@@ -140,17 +150,6 @@ void WebHost::FullscreenChanged(bool on) {
   KeepSetting(Setting::kFullscreen, settings_);
 }
 
-void WebHost::DrawMenu() {
-  if (!panel_) return;
-  int width = 0;
-  int height = 0;
-  page::OverlaySize(width, height);
-  if (width < 1 || height < 1) return;
-  overlay_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  DrawPanel(*panel_, {0, 0, width, height}, {overlay_.data(), width, height, width, kLayerFormat});
-  page::Overlay(overlay_.data(), width, height);
-}
-
 void WebHost::Stop() {
   if (session_) session_->CloseMenu();
   stop_ = true;
@@ -163,18 +162,18 @@ std::vector<std::uint8_t> WebHost::Screenshot() const {
 }
 
 std::string WebHost::SetSound(bool on, int volume) {
-  page::Sound(on, volume);
+  page::SetSound(on, volume);
   return "";
 }
 
 bool WebHost::SetFullscreen(bool on) {
   // The browser says when it has gone in or out (FullscreenChanged).
-  page::Fullscreen(on);
+  page::SetFullscreen(on);
   return on;
 }
 
 void WebHost::SetIntegerScale(bool on) {
-  page::WholeNumberScale(on);
+  page::SetWholeNumberScale(on);
 }
 
 std::string WebHost::SaveScreenshot(const std::string&) {
@@ -183,42 +182,40 @@ std::string WebHost::SaveScreenshot(const std::string&) {
 }
 
 void WebHost::ShowPanel(const TextPanel& panel) {
-  panel_ = panel;
-  DrawMenu();
+  page::ShowPanel(&panel);
 }
 
 void WebHost::HidePanel() {
-  panel_.reset();
-  page::Overlay(nullptr, 0, 0);
+  page::ShowPanel(nullptr);
 }
 
 void WebHost::FreezeClock() {
   heldAtMs_ = emscripten_get_now();
-  page::Hold(true, originMs_);
+  page::HoldClock(true, originMs_);
 }
 
 void WebHost::ThawClock() {
   // The game's clock runs on from where it stood.
   originMs_ += emscripten_get_now() - *heldAtMs_;
   heldAtMs_.reset();
-  page::Hold(false, originMs_);
+  page::HoldClock(false, originMs_);
   page::Wake();
 }
 
 void WebHost::KeepSetting(Setting which, const Settings& now) {
   if (which == Setting::kComputer || which == Setting::kLevel) {
-    page::Opponent(now.computer, now.level);
+    page::ShowOpponent(now.computer, now.level);
   }
   keptSettings_ = WithSetting(keptSettings_, which, now);
-  page::Remember(keptSettings_);
+  page::KeepSettings(keptSettings_);
 }
 
 void WebHost::ShowStatus(const std::string& status) {
-  page::Status(status);
+  page::ShowStatus(status);
 }
 
 void WebHost::ShowNote(const std::string& note) {
-  page::Note(note);
+  page::ShowNote(note);
 }
 
 void WebHost::Say(const std::string& line) {
@@ -231,6 +228,10 @@ void WebHost::Rumble(const RumbleStrength& rumble) {
 
 void WebHost::Quit() {
   Stop();
+}
+
+void WebHost::ShowKeyWait(const KeyWaitInfo& wait, PersonsKeys keys) {
+  page::ShowTouchControls(TouchControls(wait.kind, keys));
 }
 
 double WebHost::PageNow() const {
@@ -252,7 +253,7 @@ void WebHost::Rest(std::int64_t deadline) {
     const bool forever = deadline == kForever;
     const std::int64_t left = forever ? 0 : deadline - RealNow();
     if (forever || left > kLeadNs) {
-      Show(forever || left >= kFrameNs);
+      ShowScreen(forever || left >= kFrameNs);
       Yield(forever ? -1 : left);
     } else {
       clock_ = std::max(clock_, deadline);
@@ -269,7 +270,7 @@ void WebHost::Wake() {
 void WebHost::SleepUntil(std::int64_t deadline) {
   StopIf(stop_);
   for (std::int64_t left = deadline - RealNow(); left > kLeadNs; left = deadline - RealNow()) {
-    Show(left >= kFrameNs);
+    ShowScreen(left >= kFrameNs);
     Yield(left);
   }
   clock_ = std::max(clock_, deadline);
@@ -278,7 +279,8 @@ void WebHost::SleepUntil(std::int64_t deadline) {
 void WebHost::WaitForKey(const KeyWaitInfo& wait) {
   StopIf(stop_);
   const std::int64_t began = Now();
-  Show(true);
+  ShowScreen(true);
+  page::Narrate(narrator_.KeyWait(wait));
   session_->WaitForKey(wait, began);
 }
 
@@ -292,20 +294,20 @@ void WebHost::MachineStarted(const MachineView& machine) {
 }
 
 void WebHost::MachineStopped() {
-  // The last picture stays on the canvas.
-  Show(true);
+  // The last picture shown stays on the canvas: the program's end clears the screen it
+  // returns to, which no one sees.
   session_->MachineStopped();
 }
 
 void WebHost::ToneScheduled(const ToneEvent& tone) {
-  page::Tone(tone.start, tone.end, tone.frequency, tone.divisor);
+  page::QueueTone(tone.start, tone.end, tone.frequency, tone.divisor);
 }
 
 void WebHost::TonesCut(std::int64_t at) {
-  page::Cut(at);
+  page::CutTones(at);
 }
 
-void WebHost::Show(bool force) {
+void WebHost::ShowScreen(bool force) {
   if (!machine_) return;
   const std::uint64_t version = machine_->screenVersion();
   const std::int64_t now = RealNow();
@@ -322,14 +324,15 @@ void WebHost::Show(bool force) {
   rgba_.resize(image.indices.size());
   std::transform(image.indices.begin(), image.indices.end(), rgba_.begin(),
                  [&colours](std::uint8_t index) { return colours[index & 15]; });
-  page::Show(rgba_.data(), image.width, image.height);
+  page::ShowPicture(rgba_.data(), image.width, image.height);
   shownVersion_ = version;
   shownAt_ = now;
 }
 
 void WebHost::Yield(std::int64_t ns) {
   page::Wait(ns < 0 ? -1.0 : static_cast<double>(ns) / 1e6);
-  while (heldAtMs_ && !stop_) page::Still();
+  // While the menu holds the game's clock, until it lets go.
+  while (heldAtMs_ && !stop_) page::Wait(-1);
   StopIf(stop_);
 }
 

@@ -1,12 +1,14 @@
-// The game's web page in Chromium (the system's, driven by playwright-core), typed at as a
-// person would: its canvas is compared pixel for pixel with the headless program's
-// snapshots of the same seed and keys, a shot at speed 9 is timed against its headless
-// duration, the waiting page's CPU is measured, bad addresses are refused, and the replay
-// the page offers at the end is checked and dropped back onto the page. Against the
-// computer, its turn is paced and ends with its shot, as the headless program's does. A
-// scripted gamepad plays a whole game, with the pause menu held open in a flight, and the
-// menu's choice of opponent is kept by the page.
-//   node browser_test.js PAGE_FOLDER MOONBARR KEY_WAIT_CLOCK RELAY
+// The game's web page in Chromium (the system's, driven by playwright-core), played as
+// people play it: by keyboard, by taps on a phone and a tablet, by gamepad, and with the
+// keyboard alone through the page's own controls. Every picture is compared pixel for pixel
+// with the headless program's snapshots of the same seed and keys, and every replay the page
+// records with --record's. Also: the pause menu by keys, by pad and by taps (the game's clock
+// stands still under it), the computer opponent's turn, the screen reader's words, the page
+// offline and updated by its service worker, a series shared as a link, refused addresses,
+// files and links, and a layout that stays still while the page loads.
+// Every wait is a ceiling on a condition; nothing here measures speed (bench/page_measure.js
+// does).
+//   node browser_test.js PAGE_FOLDER MOONBARR RELAY
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
 'use strict';
@@ -17,8 +19,13 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const [pageFolder, moonbarr, keyWaitClock, relay] = process.argv.slice(2);
+const [pageFolder, moonbarr, relay] = process.argv.slice(2);
 const chromiumPath = process.env.MOONBARR_CHROMIUM || '/usr/lib/chromium/chromium';
+const finishPage = path.join(__dirname, '../../../src/hosts/web/finish_page.js');
+const pageSources = path.join(__dirname, '../../../src/hosts/web/page');
+
+// A generous ceiling on every wait: the machine may be busy.
+const CEILING_MS = 60000;
 
 const SEED = '7';
 const CLOCK = '1994-03-01T09:05:00';
@@ -26,6 +33,9 @@ const CLOCK = '1994-03-01T09:05:00';
 // speed question, 2 the battlefield, 3..6 aiming, 7 after the shot, 8 the final rating.
 const KEYS = ['9', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Enter', 'Escape', ' '];
 const SCRIPT = '9 right right up left enter esc space';
+// The same series by touch: the buttons that type those keys, but Continue types Enter.
+const TAPS = ['Speed 9', 'Raise', 'Raise', 'Switch angle and speed', 'Lower', 'Fire', 'End the series', 'Continue'];
+const TAPPED = '9 right right up left enter esc enter';
 const FIRE = 6;  // the key wait at which Enter fires
 
 // Against the computer: with this seed the right gun, the computer's, moves first and misses.
@@ -36,6 +46,14 @@ const VERSUS_SCRIPT = '9 esc space';
 // What the line under the picture says in each turn against the computer on the right gun.
 const COMPUTERS_TURN = "the computer's turn - you play the left gun";
 const YOUR_TURN = 'your turn - you play the left gun';
+
+// The touch screens the series is played on by taps alone.
+const TOUCH_SCREENS = [
+  { name: 'a phone upright', viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  { name: 'a phone on its side', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 },
+  { name: 'a tablet', viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2 },
+];
+const THUMB_PX = 44;
 
 function skip(why) {
   console.log(`skipped: ${why}`);
@@ -48,9 +66,37 @@ function check(ok, what) {
     failures++;
     console.error(`FAILED: ${what}`);
   }
+  return ok;
 }
 
-// ---- The headless program's pictures, as RGB ----
+// ---- The page's server ----
+
+// The page's folder served by the relay on the loopback address; port 0 takes a free one.
+// Resolves, once it listens, to its address and a stop that resolves once it has ended.
+function startServer(folder, port = 0) {
+  const server = spawn(relay, ['--listen', `127.0.0.1:${port}`, '--page', folder],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => server.on('exit', resolve));
+  return new Promise((resolve, reject) => {
+    let said = '';
+    server.stdout.on('data', (data) => {
+      said += data;
+      const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(said);
+      if (listening) {
+        resolve({
+          address: `http://127.0.0.1:${listening[1]}/`,
+          stop: () => {
+            server.kill();
+            return ended;
+          },
+        });
+      }
+    });
+    ended.then((status) => reject(new Error(`the relay ended with status ${status}`)));
+  });
+}
+
+// ---- The headless program's pictures and replays ----
 
 function decodePng(file) {
   const data = fs.readFileSync(file);
@@ -96,19 +142,33 @@ function decodePng(file) {
   return { width, height, rgb };
 }
 
-// The headless game clock in milliseconds at each key wait, the person's and the
-// computer's, of a run with these options.
-function headlessClock(options) {
-  const waits = execFileSync(keyWaitClock, options).toString().trim().split('\n').map((line) => line.split(' '));
-  const at = (computer) => waits.filter(([, who]) => !!who === computer).map(([ns]) => Number(ns) / 1e6);
-  return { person: at(false), computer: at(true) };
+// A headless run of these options and keys: its snapshot at each key wait (numbered from 1)
+// and the replay it records.
+function headless(work, name, options, script) {
+  const shots = path.join(work, name);
+  const recorded = path.join(work, `${name}.replay`);
+  execFileSync(moonbarr, ['--headless', ...options, '--keys', script, '--snapshots', shots, '--record', recorded]);
+  return {
+    shot: (n) => path.join(shots, `${String(n).padStart(4, '0')}.png`),
+    count: fs.readdirSync(shots).length,
+    replay: fs.readFileSync(recorded, 'utf8'),
+  };
 }
 
 // ---- The page ----
 
+async function openPage(browser, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 760 }, ...options });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
+  return { context, page };
+}
+
 // The canvas, brought back to the screen's own pixels: every block of the enlargement
 // must be one colour.
 async function readCanvas(page) {
+  await awaitPage(page, 'the frame drawn', () => !window.moonbarr.drawing);
   const result = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const { width: screenWidth, height: screenHeight } = window.moonbarr.screen;
@@ -131,10 +191,8 @@ async function readCanvas(page) {
     }
     let text = '';
     for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
-    return { width: screenWidth, height: screenHeight, rgb: btoa(text), kx, ky };
+    return { width: screenWidth, height: screenHeight, rgb: btoa(text) };
   });
-  // The copies of the canvas go at once, not in the quiet that is measured later.
-  await page.evaluate(() => window.gc());
   if (result.error) return result;
   return { ...result, rgb: Buffer.from(result.rgb, 'base64') };
 }
@@ -142,7 +200,7 @@ async function readCanvas(page) {
 async function compareWithSnapshot(page, snapshot, what) {
   const canvas = await readCanvas(page);
   if (canvas.error) return check(false, `${what}: ${canvas.error}`);
-  comparePictures(canvas, decodePng(snapshot), `${what}, against ${path.basename(snapshot)}`);
+  return comparePictures(canvas, decodePng(snapshot), `${what}, against ${path.basename(snapshot)}`);
 }
 
 function comparePictures(canvas, expected, what) {
@@ -158,8 +216,9 @@ function comparePictures(canvas, expected, what) {
     }
   }
   const hex = (buffer, at) => buffer.subarray(at * 3, at * 3 + 3).toString('hex');
-  check(differ === 0, `${what}: ${differ} pixels differ, the first at (${first % expected.width}, ${Math.floor(first / expected.width)}): ` +
-                      `${hex(canvas.rgb, first)} on the page, ${hex(expected.rgb, first)} expected`);
+  return check(differ === 0, `${what}: ${differ} pixels differ, the first at (${first % expected.width}, ` +
+                             `${Math.floor(first / expected.width)}): ${hex(canvas.rgb, first)} on the page, ` +
+                             `${hex(expected.rgb, first)} expected`);
 }
 
 // Drops a file on the page, as a person drops one from a file manager.
@@ -171,160 +230,322 @@ async function drop(page, name, text) {
   }, [name, text]);
 }
 
-// Waits for a condition in the page; a wait that times out fails, naming what it awaited.
-async function awaitPage(page, what, condition, argument, timeout = 20000) {
+// Waits for a condition in the page; a wait that reaches the ceiling fails, naming what it
+// awaited.
+async function awaitPage(page, what, condition, argument) {
   try {
-    await page.waitForFunction(condition, argument, { timeout });
+    await page.waitForFunction(condition, argument, { timeout: CEILING_MS });
   } catch {
-    throw new Error(`timed out waiting for ${what}`);
+    throw new Error(`no ${what} within ${CEILING_MS / 1000} s`);
   }
 }
 
 // Waits until the program has waited for a key (or for the page) this many times.
 async function awaitWaits(page, count) {
-  await awaitPage(page, `key wait ${count}`, (n) => window.moonbarr.waits >= n, count);
+  await awaitPage(page, `key wait ${count}`, (n) => window.moonbarr.keyWaits >= n, count);
 }
 
 const ended = () => document.body.dataset.state === 'ended';
+const waits = (page) => page.evaluate(() => window.moonbarr.keyWaits);
+const text = (page, id) => page.evaluate((which) => document.getElementById(which).textContent, id);
 
 // The replay the page offers at the end.
 async function offeredReplay(page) {
   return page.evaluate(async () => (await fetch(document.getElementById('replay').href)).text());
 }
 
-// The CPU seconds each thread of a process has run so far, by name and id, to the
-// nanosecond (the scheduler's own count: the ticks of user and system time are too coarse
-// for a page that hardly runs).
-function threadCpu(id) {
-  const threads = new Map();
-  for (const thread of fs.readdirSync(`/proc/${id}/task`)) {
-    try {
-      const name = fs.readFileSync(`/proc/${id}/task/${thread}/comm`, 'utf8').trim();
-      const ran = Number(fs.readFileSync(`/proc/${id}/task/${thread}/schedstat`, 'utf8').split(' ')[0]);
-      threads.set(`${name} ${thread}`, ran / 1e9);
-    } catch {
-      // the thread has ended
+// ---- By keyboard ----
+
+// A series as a person types it: each picture is the headless program's, the screen reader
+// hears what changed, the screenshot is the program's picture, Alt+Enter is the page's, and
+// at the end the last picture stays, the replay is --record's and plays again when dropped.
+// Returns the page at the series' end.
+async function byKeyboard(browser, address, series) {
+  const { context, page } = await openPage(browser);
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  await compareWithSnapshot(page, series.shot(1), 'the speed question');
+  check(await page.evaluate(() => document.activeElement.id) === 'screen', 'the picture has no focus at load');
+  for (let n = 1; n < KEYS.length; n++) {
+    await page.keyboard.press(KEYS[n - 1]);
+    await awaitWaits(page, n + 1);
+    await compareWithSnapshot(page, series.shot(n + 1), `key wait ${n + 1}`);
+    if (n === 1) {
+      // The screenshot button saves the screen as the program's own snapshot has it.
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      comparePictures(decodePng(await download.path()), decodePng(series.shot(2)), 'the screenshot');
+      // Alt+Enter is the page's: fullscreen, and back, with nothing typed into the game.
+      for (const inFullscreen of [true, false]) {
+        await page.keyboard.press('Alt+Enter');
+        await awaitPage(page, `fullscreen ${inFullscreen ? 'on' : 'off'}`,
+                        (on) => !!document.fullscreenElement === on, inFullscreen);
+      }
+      check(await waits(page) === 2, 'Alt+Enter reached the game');
     }
   }
-  return threads;
-}
-
-// The CPU seconds of each renderer process's threads, by process id.
-async function rendererCpu(browser) {
-  const session = await browser.newBrowserCDPSession();
-  const { processInfo } = await session.send('SystemInfo.getProcessInfo');
-  await session.detach();
-  const total = (id) => [...threadCpu(id).values()].reduce((sum, seconds) => sum + seconds, 0);
-  return new Map(processInfo.filter((p) => p.type === 'renderer').map((p) => [p.id, total(p.id)]));
-}
-
-// The renderer process of the page: the one that works while the page is kept busy.
-async function pageRenderer(browser, page) {
-  const before = await rendererCpu(browser);
-  await page.evaluate(() => {
-    for (const start = performance.now(); performance.now() - start < 300;);
-  });
-  const after = await rendererCpu(browser);
-  let busiest = null;
-  for (const [id, cpu] of after) {
-    const used = cpu - (before.get(id) || 0);
-    if (!busiest || used > busiest.used) busiest = { id, used };
+  // The screen reader heard the battlefield, the turns, the shot and the final rating; the
+  // picture's name says what it shows.
+  const said = (await page.evaluate(() => window.moonbarr.said)).join('\n');
+  for (const words of ['How fast do you want your game action?', 'Game 1. The wind blows ',
+                       "gun's turn: angle 75, speed 300, 100 men.", "gun's shell ", 'Final rating. The left gun: ']) {
+    check(said.includes(words), `the screen reader did not hear "${words}":\n${said}`);
   }
-  return busiest.id;
+  check(await page.evaluate(() => document.getElementById('screen').getAttribute('aria-label')) === 'The final rating',
+        'the picture is not named the final rating');
+
+  await page.keyboard.press(KEYS[KEYS.length - 1]);
+  await awaitPage(page, 'end of the series', ended);
+  check(await page.evaluate(() => document.body.dataset.status) === '0', 'the series did not end with status 0');
+  check(await text(page, 'status') === 'The series is over.', `the line under the picture: ${await text(page, 'status')}`);
+  await compareWithSnapshot(page, series.shot(series.count), 'the last picture after the end');
+  const replay = await offeredReplay(page);
+  check(replay === series.replay, `the page's replay differs from --record's:\n${replay}`);
+
+  // Dropped back onto the page, the replay plays the series again to the same end, naming
+  // each key before it types it.
+  await drop(page, 'series.replay', replay);
+  await awaitPage(page, 'the replay to start', () => document.body.dataset.state === 'playing');
+  check(await text(page, 'status') !== 'The series is over.', 'the last series\' end is still said');
+  await awaitPage(page, 'the replay to reach the farewell key',
+                  () => document.getElementById('status').textContent === 'key: space');
+  await compareWithSnapshot(page, series.shot(series.count), 'the final rating of the replay');
+  await awaitPage(page, 'end of the replay', ended);
+
+  // A file that is no replay is refused by its name, as the program refuses it.
+  await drop(page, 'notes.txt', 'seed 7\n');
+  await awaitPage(page, 'the file to be refused', () => document.body.dataset.state === 'refused');
+  check(await text(page, 'notice') === "'notes.txt': not a moonbarr replay file (the first line must be 'moonbarr-replay 1')",
+        `a dropped file that is no replay: the page says "${await text(page, 'notice')}"`);
+  return { context, page, replay };
 }
 
-// The share of a core the renderer's threads use over some seconds, and the busiest.
-async function idleWindow(renderer, page, seconds) {
-  const before = threadCpu(renderer);
-  await page.waitForTimeout(seconds * 1000);
-  const used = [...threadCpu(renderer)].map(([thread, ran]) => [thread, ran - (before.get(thread) || 0)]);
-  const share = used.reduce((sum, [, ran]) => sum + ran, 0) / seconds;
-  const threads = used.sort((a, b) => b[1] - a[1]).slice(0, 4)
-      .map(([thread, ran]) => `${thread}: ${(ran * 1000).toFixed(1)} ms`);
-  return { share, threads };
+// ---- Shared as a link ----
+
+// The Share button at the end of a series gives a link that plays the series in another
+// browser, to the same last picture; a damaged link, or one of another behaviour, is
+// refused with one line and plays nothing.
+async function sharedAsALink(browser, address, series) {
+  const { context, page } = await openPage(browser);
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  for (let n = 1; n <= KEYS.length; n++) {
+    await page.keyboard.press(KEYS[n - 1]);
+    if (n < KEYS.length) await awaitWaits(page, n + 1);
+  }
+  await awaitPage(page, 'end of the series to share', ended);
+  await page.click('#share');
+  await awaitPage(page, 'the link', () => !document.getElementById('share-link').hidden);
+  const link = await page.evaluate(() => document.getElementById('share-link').href);
+  check(link.startsWith(address) && link.includes('#replay=') && !link.includes('seed='), `the link: ${link}`);
+  await context.close();
+
+  const other = await openPage(browser);
+  await other.page.goto(link);
+  await awaitPage(other.page, 'end of the shared series', ended);
+  await compareWithSnapshot(other.page, series.shot(series.count), "the shared series' last picture");
+  check(await offeredReplay(other.page) === series.replay, "the shared series' replay differs from --record's");
+
+  const refusals = [
+    ['a damaged link', link.slice(0, -12) + 'AAAAAAAAAAAA', 'This link is damaged: the series it carries cannot be read.'],
+    ['a link of another behaviour', await other.page.evaluate(async (replay) => {
+      const packed = new Blob([replay]).stream().pipeThrough(new CompressionStream('deflate'));
+      const bytes = new Uint8Array(await new Response(packed).arrayBuffer());
+      return `${location.origin}${location.pathname}#replay=` +
+             btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    }, series.replay.replace('behaviour 1', 'behaviour 2')),
+     "'the link': line 2: recorded for behaviour 2 of the game; this moonbarr plays behaviour 1 and would not play it the same"],
+  ];
+  for (const [what, refused, line] of refusals) {
+    const { context: fresh, page: opened } = await openPage(browser);
+    await opened.goto(refused);
+    await awaitPage(opened, `${what} to be refused`, () => document.body.dataset.state === 'refused');
+    check(await text(opened, 'notice') === line, `${what}: the page says "${await text(opened, 'notice')}"`);
+    check(await waits(opened) === 0, `${what} started a game`);
+    await fresh.close();
+  }
+  await other.context.close();
 }
 
-// The relay serving the page on a free port of the loopback address; resolves to it and the
-// page's address once it listens.
-function startRelay(folder) {
-  const server = spawn(relay, ['--listen', '127.0.0.1:0', '--page', folder],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    server.stdout.on('data', (data) => {
-      said += data;
-      const port = /listening on 127\.0\.0\.1:(\d+)/.exec(said);
-      if (port) resolve({ server, address: `http://127.0.0.1:${port[1]}/` });
-    });
-    server.on('exit', (status) => reject(new Error(`the relay ended with status ${status}`)));
+// ---- By touch ----
+
+// The series played by taps alone on a touch screen: thumb-sized buttons, only those the
+// key wait takes, the picture as large as the screen allows, and every picture the headless
+// program's. The pause menu opens, changes the sound and closes by taps.
+async function byTouch(browser, address, series, screen) {
+  const { context, page } = await openPage(browser, {
+    viewport: screen.viewport, deviceScaleFactor: screen.deviceScaleFactor, hasTouch: true, isMobile: true,
   });
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  const fits = await page.evaluate(() => {
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const controls = document.getElementById('controls').getBoundingClientRect();
+    const apart = picture.bottom <= controls.top + 0.5 || picture.right <= controls.left + 0.5;
+    return { apart, share: Math.max(picture.width / innerWidth, picture.height / innerHeight),
+             inside: picture.left >= 0 && picture.top >= 0 && picture.right <= innerWidth + 0.5 && picture.bottom <= innerHeight + 0.5 };
+  });
+  check(fits.apart && fits.inside && fits.share > 0.75,
+        `${screen.name}: the picture does not fill the screen beside its controls: ${JSON.stringify(fits)}`);
+
+  for (let n = 1; n <= TAPS.length; n++) {
+    const shown = await page.evaluate(() => [...document.querySelectorAll('#controls button:not([hidden])')].map((b) => {
+      const box = b.getBoundingClientRect();
+      return { name: b.getAttribute('aria-label') || b.textContent, width: box.width, height: box.height };
+    }));
+    check(shown.every((b) => b.width >= THUMB_PX && b.height >= THUMB_PX),
+          `${screen.name}, key wait ${n}: a control smaller than a thumb: ${JSON.stringify(shown)}`);
+    check(shown.some((b) => b.name === TAPS[n - 1]), `${screen.name}, key wait ${n}: no ${TAPS[n - 1]} among ${shown.map((b) => b.name)}`);
+    if (n === 2) await menuByTaps(page, screen);
+    await page.getByRole('button', { name: TAPS[n - 1], exact: true }).tap();
+    if (n < TAPS.length) {
+      await awaitWaits(page, n + 1);
+      await compareWithSnapshot(page, series.shot(n + 1), `${screen.name}, key wait ${n + 1}`);
+    }
+  }
+  await awaitPage(page, `end of the series by touch on ${screen.name}`, ended);
+  check(await offeredReplay(page) === series.replay, `${screen.name}: the replay of the taps differs from --record's`);
+  await context.close();
 }
+
+// The menu by taps: each item a target for a thumb, its text readable; a tap on Sound turns
+// the sound off (the page keeps it and its button shows it), a tap on Resume closes it. The
+// game's clock stands still meanwhile, and no key wait passes.
+async function menuByTaps(page, screen) {
+  const before = await waits(page);
+  await page.getByRole('button', { name: 'Menu', exact: true }).tap();
+  await awaitPage(page, 'the menu', () => window.moonbarr.menu);
+  const items = await page.evaluate(() => [...document.querySelectorAll('#menu-panel button')].map((b) => {
+    const box = b.getBoundingClientRect();
+    return { name: b.getAttribute('aria-label'), height: box.height, size: parseFloat(getComputedStyle(b).fontSize) };
+  }));
+  check(items.length === 11 && items.every((item) => item.height >= THUMB_PX && item.size >= 11),
+        `${screen.name}: the menu's items: ${JSON.stringify(items)}`);
+  check(await page.evaluate(() => [...document.querySelectorAll('#controls button')].every((b) => b.hidden)),
+        `${screen.name}: the game's controls show under the menu`);
+  const clock = await page.evaluate(() => window.moonbarr.clockMs);
+  const sound = page.locator('#menu-panel button', { hasText: /Sound\s+on/ });
+  await sound.scrollIntoViewIfNeeded();
+  await sound.tap();
+  await awaitPage(page, 'the sound to go off', () => document.getElementById('sound').getAttribute('aria-pressed') === 'false');
+  check(/^sound = off$/m.test(await page.evaluate(() => localStorage.getItem('moonbarr-settings'))),
+        `${screen.name}: the page does not keep the sound off`);
+  check(await page.evaluate(() => window.moonbarr.clockMs) === clock, `${screen.name}: the game's clock ran under the menu`);
+  const resume = page.locator('#menu-panel button', { hasText: 'Resume' });
+  await resume.scrollIntoViewIfNeeded();
+  await resume.tap();
+  await awaitPage(page, 'the menu to close', () => !window.moonbarr.menu);
+  check(await waits(page) === before, `${screen.name}: the menu's taps reached the game`);
+}
+
+// ---- The keyboard alone ----
+
+// Tab goes through the page's controls in order, each with its focus seen; Enter, Space and
+// the arrows act on them and never reach the game; Esc gives the keys back to the picture.
+// A touch control held down repeats its key, as a held key does, until let go.
+async function keyboardAlone(browser, address) {
+  const { context, page } = await openPage(browser);
+  page.on('filechooser', () => {});
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  // Tab from the top of the page.
+  await page.mouse.click(2, 2);
+  const order = [];
+  for (let n = 0; n < 12; n++) {
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      return { id: element.id || element.getAttribute('aria-label') || element.textContent, seen: element.matches(':focus-visible') && style.outlineStyle !== 'none' };
+    });
+    check(focused.seen, `the focus on ${focused.id} is not seen`);
+    order.push(focused.id);
+    if (focused.id === 'Speed 1') break;
+  }
+  // The level counts only against the computer: without it, its box is passed over.
+  const expected = ['computer', 'menu', 'sound', 'screenshot', 'fullscreen', 'open', 'screen', 'Speed 1'];
+  check(JSON.stringify(order) === JSON.stringify(expected), `Tab goes through ${order.join(', ')}`);
+
+  // Each of the page's controls takes its keys; the game hears none of them.
+  for (const id of ['computer', 'sound', 'screenshot', 'menu']) {
+    await page.focus(`#${id}`);
+    for (const key of id === 'computer' ? ['ArrowDown', 'ArrowUp', 'Enter'] : ['Enter', ' ', 'ArrowLeft', 'ArrowUp']) {
+      await page.keyboard.press(key);
+    }
+    if (id === 'menu') await awaitPage(page, 'the menu closed again', () => !window.moonbarr.menu);
+  }
+  check(await waits(page) === 1, 'a key on the page\'s controls reached the game');
+  check(await page.evaluate(() => document.getElementById('computer').value) === 'none', 'the arrows changed the opponent');
+  await page.keyboard.press('Escape');
+  check(await page.evaluate(() => document.activeElement.id) === 'screen', 'Esc does not give the picture the focus');
+  await page.keyboard.press('9');
+  await awaitWaits(page, 2);
+
+  // Held down, Raise repeats; let go, it stops: each press a key wait, and then the shot
+  // the very next.
+  const raise = page.getByRole('button', { name: 'Raise', exact: true });
+  await raise.hover();
+  await page.mouse.down();
+  await awaitWaits(page, 6);
+  await page.mouse.up();
+  const saidBefore = await page.evaluate(() => window.moonbarr.said.length);
+  check(await page.evaluate(() => document.activeElement.id) === 'screen', 'a click on Raise took the keys from the picture');
+  // The angle is said once it rests, after the last press.
+  await awaitPage(page, 'the angle said', (from) => window.moonbarr.said.slice(from).some((line) => line.startsWith('Angle')), saidBefore);
+  const angle = Number((await page.evaluate(() => window.moonbarr.said.filter((line) => line.startsWith('Angle')).pop())).split(' ')[1]);
+  const raised = angle - 75;
+  check(raised >= 4, `Raise held down raised the angle ${raised} times`);
+  await awaitWaits(page, 2 + raised);
+  await page.keyboard.press('Enter');
+  await awaitPage(page, 'the shot said', () => window.moonbarr.said.some((line) => line.includes("gun's shell ")));
+  check(await waits(page) === 2 + raised + 1, `Raise went on after it was let go: ${await waits(page)} key waits for ${raised} presses and a shot`);
+  await context.close();
+}
+
+// ---- Against the computer ----
 
 // A series against the computer, chosen by the address: it aims at a person's pace and
-// fires by itself, ignoring the person's keys but Esc and F1; its keys are in the replay.
-// Then the level's select box starts another series, in whose computer's turn Esc acts.
-// Returns how long the computer's turn took.
-async function againstTheComputer(page, address, work) {
-  const shots = path.join(work, 'versus');
-  const recorded = path.join(work, 'versus.replay');
-  const seeded = ['--seed', VERSUS_SEED, '--clock', CLOCK, ...VERSUS, '--keys', VERSUS_SCRIPT];
-  execFileSync(moonbarr, ['--headless', ...seeded, '--snapshots', shots, '--record', recorded]);
-  // The headless wait before its last, the final rating, is the person's after its shot.
-  const snapshots = fs.readdirSync(shots).sort();
-  const afterItsShot = path.join(shots, snapshots[snapshots.length - 2]);
-  // Its turn: from its first key wait to the person's after its shot.
-  const clock = headlessClock(seeded);
-  const headlessTurnMs = clock.person[1] - clock.computer[0];
-
+// fires by itself, ignoring the person's keys but Esc and F1, whose buttons alone show in its
+// turn; its keys are in the replay. Then the level's select box starts another series, in
+// whose computer's turn Esc acts.
+async function againstTheComputer(browser, address, work) {
+  const versus = headless(work, 'versus', ['--seed', VERSUS_SEED, '--clock', CLOCK, ...VERSUS], VERSUS_SCRIPT);
+  const { context, page } = await openPage(browser);
   await page.goto(`${address}?seed=${VERSUS_SEED}&clock=${CLOCK}&computer=right&level=3`);
   await awaitWaits(page, 1);
-  // The page says when the computer's turn begins.
-  await page.evaluate((text) => {
-    const status = document.getElementById('status');
-    new MutationObserver(() => {
-      if (status.textContent === text) window.turnAt ??= performance.now();
-    }).observe(status, { childList: true, characterData: true, subtree: true });
-  }, COMPUTERS_TURN);
   await page.keyboard.press('9');
-  await awaitPage(page, "the computer's turn", () => window.turnAt !== undefined);
+  await awaitPage(page, "the computer's turn", (line) => document.getElementById('status').textContent === line, COMPUTERS_TURN);
+  const controls = await page.evaluate(() => window.moonbarr.controls.join(' '));
+  check(controls === 'new-battlefield end', `the controls in the computer's turn: ${controls}`);
   for (const key of ['x', 'ArrowUp', 'Enter']) await page.keyboard.press(key);
-  await awaitWaits(page, 2);
-  const turnMs = await page.evaluate(() => window.moonbarr.waitingSince - window.turnAt);
-  check(Math.abs(turnMs - headlessTurnMs) <= headlessTurnMs * 0.03,
-        `the computer's turn took ${turnMs.toFixed(1)} ms on the page, ${headlessTurnMs.toFixed(1)} ms ` +
-        'headless at its pace');
-  check(await page.evaluate(() => document.getElementById('status').textContent) === YOUR_TURN,
-        "the page does not say it is the person's turn after the computer's");
-  await compareWithSnapshot(page, afterItsShot, "after the computer's shot");
+  await awaitPage(page, "the person's turn", (line) => document.getElementById('status').textContent === line, YOUR_TURN);
+  await compareWithSnapshot(page, versus.shot(versus.count - 1), "after the computer's shot");
   await page.keyboard.press('Escape');
-  await awaitWaits(page, 3);
+  await awaitPage(page, 'the final rating against the computer', () => window.moonbarr.controls.join() === 'continue');
   await page.keyboard.press(' ');
-  await awaitPage(page, 'the end of the series against the computer', ended);
-  check(await offeredReplay(page) === fs.readFileSync(recorded, 'utf8'),
-        "the page's replay against the computer differs from --record's");
+  await awaitPage(page, 'end of the series against the computer', ended);
+  check(await offeredReplay(page) === versus.replay, "the page's replay against the computer differs from --record's");
 
   // The select boxes show the address's choice, and a new one goes into the address and
   // starts a new series.
   const choice = () => ['computer', 'level'].map((id) => document.getElementById(id).value).join(' ');
   check(await page.evaluate(choice) === 'right 3', 'the select boxes do not show the address\'s choice');
-  const waits = await page.evaluate(() => window.moonbarr.waits);
+  const before = await waits(page);
   await page.selectOption('#level', '1');
   const search = await page.evaluate(() => location.search);
   check(search.includes('computer=right') && search.includes('level=1') && search.includes(`seed=${VERSUS_SEED}`),
         `the address after choosing level 1: ${search}`);
-  await awaitWaits(page, waits + 1);
+  await awaitWaits(page, before + 1);
+  check(await page.evaluate(() => document.activeElement.id) === 'screen', 'a choice with the pointer took the keys from the picture');
   await page.keyboard.press('9');
-  await awaitPage(page, "the beginner's turn",
-                  (text) => document.getElementById('status').textContent === text, COMPUTERS_TURN);
-  await page.keyboard.press('Escape');
-  await awaitWaits(page, waits + 2);
+  await awaitPage(page, "the beginner's turn", (line) => document.getElementById('status').textContent === line, COMPUTERS_TURN);
+  await page.getByRole('button', { name: 'End the series', exact: true }).click();
+  await awaitPage(page, 'the final rating against the beginner', () => window.moonbarr.controls.join() === 'continue');
   await page.keyboard.press(' ');
-  await awaitPage(page, 'the end of the series quit in the computer\'s turn', ended);
+  await awaitPage(page, 'end of the series quit in the computer\'s turn', ended);
   const keys = (await offeredReplay(page)).split('\n').filter((line) => line.startsWith('keys'));
-  check(keys[0] === 'keys 9' && !keys.includes('keys enter') &&
-        keys.slice(-2).join(' ') === 'keys esc keys space',
-        `Esc did not end the series in the computer's turn: ${keys.join(' ')}`);
-  return turnMs;
+  check(keys[0] === 'keys 9' && !keys.includes('keys enter') && keys.slice(-2).join(' ') === 'keys esc keys space',
+        `End the series did not end the series in the computer's turn: ${keys.join(' ')}`);
+  await context.close();
 }
 
 // ---- The gamepads and the menu ----
@@ -361,108 +582,84 @@ function scriptedPads() {
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: () => window.pads, configurable: true });
 }
 
-// Holds the buttons of these pads down a moment (the page looks every 10 ms), then lets go.
+// Holds the buttons of these pads down until the page has looked at them, then lets go
+// until it has looked again.
 async function padPress(page, button, pads = [0]) {
   const set = (pressed) => page.evaluate(([bit, indices, down]) => {
     for (const index of indices) window.pads.find((pad) => pad.index === index).buttons[bit].pressed = down;
+    window.looked = false;
   }, [button, pads, pressed]);
-  await set(true);
-  await page.waitForTimeout(60);
-  await set(false);
-  await page.waitForTimeout(40);
+  for (const pressed of [true, false]) {
+    await set(pressed);
+    await awaitPage(page, 'a look at the pads', () => window.looked);
+  }
 }
 
-const noteSays = (text) => document.getElementById('note').textContent === text;
+const noteSays = (line) => document.getElementById('note').textContent === line;
 
 // A game played with the scripted gamepad, to the key the headless program types: the
-// canvas matches its snapshots, the menu shown over a flight for a second stops the game's
-// clock (the flight lasts as long as headless, less the time the menu was open), a second
-// pad plugged in owns the other gun, and the replay holds the pad's keys.
+// canvas matches its snapshots, the menu shown over a flight stops the game's clock and the
+// sound until it closes, a second pad plugged in owns the other gun, and the replay holds
+// the pad's keys.
 async function withAGamepad(browser, address, work) {
-  const shots = path.join(work, 'pad');
-  const recorded = path.join(work, 'pad.replay');
-  const seeded = ['--seed', PAD_SEED, '--clock', CLOCK, '--keys', PAD_SCRIPT];
-  execFileSync(moonbarr, ['--headless', ...seeded, '--snapshots', shots, '--record', recorded]);
-  const shot = (n) => path.join(shots, `${String(n).padStart(4, '0')}.png`);
-  const clock = headlessClock(seeded).person;
-  const headlessFlightMs = clock[PAD_FIRE] - clock[PAD_FIRE - 1] - 1000;
-
-  const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
+  const game = headless(work, 'pad', ['--seed', PAD_SEED, '--clock', CLOCK], PAD_SCRIPT);
+  const { context, page } = await openPage(browser);
   await context.addInitScript(scriptedPads);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
-  page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
   await page.goto(`${address}?seed=${PAD_SEED}&clock=${CLOCK}`);
   await awaitWaits(page, 1);
+  // The page notes each look it takes at the pads, and the test opens the menu as the
+  // flight's first tone is queued, as the Menu button does.
+  await page.evaluate(() => {
+    const look = Module._moonbarr_pad;
+    Module._moonbarr_pad = (...args) => {
+      window.looked = true;
+      return look(...args);
+    };
+    const tone = Module.page.queueTone;
+    Module.page.queueTone = (...args) => {
+      if (window.menuInFlight) setTimeout(() => document.getElementById('menu').click());
+      window.menuInFlight = false;
+      return tone(...args);
+    };
+  });
   await awaitPage(page, 'the pad to be named', noteSays, 'gamepad 1 plugged in: Moonbarr test pad 1');
-  // A key that types nothing starts the sound, as browsers require.
-  await page.keyboard.press('Shift');
+  // A click beside the picture starts the sound, as browsers require.
+  await page.mouse.click(2, 2);
 
   // The speed: A starts at 5, the right shoulder steps it up.
   for (let n = 0; n < 4; n++) await padPress(page, BUTTON.rightShoulder);
   await awaitPage(page, 'the speed chosen', noteSays, 'speed 9: A starts');
   await padPress(page, BUTTON.a);
   await awaitWaits(page, 2);
-  await compareWithSnapshot(page, shot(2), 'the battlefield, by gamepad');
+  await compareWithSnapshot(page, game.shot(2), 'the battlefield, by gamepad');
 
-  // A shot, with the menu opened by Start in its flight and closed a second later. The
-  // flight begins when the page hands the program the press of A.
+  // A shot, with the menu opened in its flight: the game's clock and the sound stand still
+  // until Start closes it, and the flight goes on to the headless picture.
   await page.evaluate(() => {
-    const look = Module._moonbarr_pad;
-    Module._moonbarr_pad = (id, index, buttons, ...axes) => {
-      if (buttons & 1) window.firedAt ??= performance.now();
-      return look(id, index, buttons, ...axes);
-    };
+    window.menuInFlight = true;
   });
   await padPress(page, BUTTON.a);
-  await page.waitForTimeout(200);
-  const soundInFlight = await page.evaluate(() => window.moonbarr.sound);
-  await padPress(page, BUTTON.start);
   await awaitPage(page, 'the menu', () => window.moonbarr.menu);
-  await awaitPage(page, 'the sound to hold', () => window.moonbarr.sound === 'suspended', null, 2000);
-  const menu = await page.evaluate(() => {
-    const layer = document.getElementById('menu-layer');
-    const screen = document.getElementById('screen').getBoundingClientRect();
-    const box = layer.getBoundingClientRect();
-    const pixels = layer.getContext('2d').getImageData(0, 0, layer.width, layer.height).data;
-    let drawn = 0;
-    for (let i = 3; i < pixels.length; i += 4) drawn += pixels[i] === 255 ? 1 : 0;
-    return {
-      visible: !layer.hidden && getComputedStyle(layer).display !== 'none',
-      over: Math.abs(box.x - screen.x) < 1 && Math.abs(box.y - screen.y) < 1 &&
-            Math.abs(box.width - screen.width) < 1 && Math.abs(box.height - screen.height) < 1,
-      share: drawn / (layer.width * layer.height),
-      deviceSize: layer.width === Math.round(box.width * devicePixelRatio),
-    };
-  });
-  check(menu.visible && menu.over && menu.deviceSize,
-        `the menu is not shown over the picture at its resolution: ${JSON.stringify(menu)}`);
-  check(menu.share > 0.1 && menu.share < 0.9, `the menu covers ${(menu.share * 100).toFixed(1)} % of the picture`);
-  await page.waitForTimeout(1000);
+  await awaitPage(page, 'the sound to hold', () => window.moonbarr.sound === 'suspended');
+  const clock = await page.evaluate(() => window.moonbarr.clockMs);
+  const frames = await page.evaluate(() => window.moonbarr.frames);
+  await awaitPage(page, 'a moment under the menu', (from) => performance.now() > from + 500,
+                  await page.evaluate(() => performance.now()));
+  check(await page.evaluate(() => window.moonbarr.clockMs) === clock, "the game's clock ran under the menu");
+  check(await page.evaluate(() => window.moonbarr.frames) === frames, 'the flight went on under the menu');
+  check(await waits(page) === PAD_FIRE, 'the shot ended under the menu');
   await padPress(page, BUTTON.start);
   await awaitPage(page, 'the menu to close', () => !window.moonbarr.menu);
-  check(await page.evaluate(() => document.getElementById('menu-layer').hidden), 'the menu stays shown');
-  await awaitPage(page, 'the sound to run on', (state) => window.moonbarr.sound === state, soundInFlight, 2000);
+  check(await page.evaluate(() => document.getElementById('menu-panel').hidden), 'the menu stays shown');
   await awaitWaits(page, PAD_FIRE + 1);
-  const flight = await page.evaluate(() => ({
-    total: window.moonbarr.waitingSince - window.firedAt,
-    held: window.moonbarr.heldMs,
-  }));
-  check(flight.held >= 1000, `the menu held the game's clock for ${flight.held.toFixed(0)} ms`);
-  // A clock that ran on under the menu, or that lost its time twice, is a second off; the
-  // bound leaves room for a busy machine's delays in a flight that the pad began.
-  const flightMs = flight.total - flight.held;
-  check(Math.abs(flightMs - headlessFlightMs) <= headlessFlightMs * 0.1,
-        `the flight took ${flightMs.toFixed(1)} ms on the page besides the menu's ` +
-        `${flight.held.toFixed(0)} ms, ${headlessFlightMs.toFixed(1)} ms headless`);
-  await compareWithSnapshot(page, shot(PAD_FIRE + 1), 'after the flight the menu held');
+  await compareWithSnapshot(page, game.shot(PAD_FIRE + 1), 'after the flight the menu held');
 
   // Five more shots, any key, another round.
   for (let wait = PAD_FIRE + 1; wait < 10; wait++) {
     await padPress(page, BUTTON.a);
     await awaitWaits(page, wait + 1);
   }
-  await compareWithSnapshot(page, shot(10), 'the second game, by gamepad');
+  await compareWithSnapshot(page, game.shot(10), 'the second game, by gamepad');
 
   // A second pad owns the other gun: of the two pressing right, one counts.
   await page.evaluate(() => {
@@ -479,11 +676,10 @@ async function withAGamepad(browser, address, work) {
   await awaitPage(page, 'the second pad to be gone', noteSays, 'gamepad 2 unplugged');
   await padPress(page, BUTTON.back);
   await awaitWaits(page, 12);
-  await compareWithSnapshot(page, shot(12), 'the final rating, by gamepad');
+  await compareWithSnapshot(page, game.shot(12), 'the final rating, by gamepad');
   await padPress(page, BUTTON.a);
-  await awaitPage(page, 'the end of the series played by gamepad', ended);
-  check(await offeredReplay(page) === fs.readFileSync(recorded, 'utf8'),
-        `the gamepad's replay differs from the headless keys':\n${await offeredReplay(page)}`);
+  await awaitPage(page, 'end of the series played by gamepad', ended);
+  check(await offeredReplay(page) === game.replay, `the gamepad's replay differs from the headless keys':\n${await offeredReplay(page)}`);
   const rumbles = await page.evaluate(() => window.rumbles);
   check(rumbles.length > 0 && rumbles.every((r) => r.type === 'dual-rumble' && r.pad === 0 && r.duration > 0),
         `the hits did not rumble the pad: ${JSON.stringify(rumbles)}`);
@@ -493,14 +689,13 @@ async function withAGamepad(browser, address, work) {
 // The menu, by the page's button and the keyboard, chooses the opponent: the select boxes
 // and the address show it, and the page keeps it for an address that names none.
 async function menuChoosesTheOpponent(browser, address) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
-  const page = await context.newPage();
-  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  const { context, page } = await openPage(browser);
   const opponent = () => [document.getElementById('computer').value, new URLSearchParams(location.search).get('computer')];
   await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
   await awaitWaits(page, 1);
   await page.click('#menu');
   await awaitPage(page, 'the menu', () => window.moonbarr.menu);
+  check(await page.evaluate(() => document.activeElement.id) === 'screen', 'a click on Menu took the keys from the picture');
   // Resume, then Opponent: the next choice is the computer on the left gun.
   for (const key of ['ArrowDown', 'ArrowRight', 'Escape']) await page.keyboard.press(key);
   await awaitPage(page, 'the menu to close', () => !window.moonbarr.menu);
@@ -519,6 +714,104 @@ async function menuChoosesTheOpponent(browser, address) {
   await context.close();
 }
 
+// ---- Offline, and updated ----
+
+// Once visited, the page loads and plays a shot with sound with its server stopped; a new
+// version of the page, once served, replaces the old.
+async function offline(browser, work, series) {
+  const folder = path.join(work, 'page');
+  fs.cpSync(pageFolder, folder, { recursive: true });
+  let server = await startServer(folder);
+  const { address } = server;
+  const port = Number(new URL(address).port);
+  const { context, page } = await openPage(browser);
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  await awaitPage(page, 'the service worker', () => navigator.serviceWorker.controller !== null);
+  await server.stop();
+
+  await page.reload();
+  await awaitWaits(page, 1);
+  for (let n = 1; n < FIRE; n++) {
+    await page.keyboard.press(KEYS[n - 1]);
+    await awaitWaits(page, n + 1);
+  }
+  await page.keyboard.press(KEYS[FIRE - 1]);
+  await awaitPage(page, 'the sound of the shot, offline', () => window.moonbarr.sound === 'running');
+  await awaitWaits(page, FIRE + 1);
+  await compareWithSnapshot(page, series.shot(FIRE + 1), 'after the shot, offline');
+  check(!(await text(page, 'status')).startsWith('No sound'), `offline: ${await text(page, 'status')}`);
+
+  // A new version: the page finished again from changed sources, with a service worker of
+  // another version.
+  const sources = path.join(work, 'sources');
+  const program = path.join(work, 'program');
+  fs.cpSync(pageSources, sources, { recursive: true });
+  fs.mkdirSync(program);
+  for (const name of ['moonbarr.js', 'moonbarr.wasm']) fs.copyFileSync(path.join(folder, name), path.join(program, name));
+  const index = path.join(sources, 'index.html');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>Moonbarr</title>', '<title>Moonbarr, again</title>'));
+  execFileSync(process.execPath, [finishPage, sources, program, folder, path.join(work, 'finished')]);
+  server = await startServer(folder, port);
+  try {
+    for (const started = Date.now(); await page.title() !== 'Moonbarr, again';) {
+      if (Date.now() - started > CEILING_MS) throw new Error('the new version never came');
+      await page.reload();
+      await awaitWaits(page, 1);
+    }
+    const caches = await page.evaluate(() => caches.keys());
+    check(caches.length === 1, `the old version's files are kept: ${caches.join(', ')}`);
+  } finally {
+    await server.stop();
+    await context.close();
+  }
+}
+
+// ---- Loading ----
+
+// Nothing on the page moves while it loads.
+async function stillWhileLoading(browser, address) {
+  const { context, page } = await openPage(browser);
+  await page.addInitScript(() => {
+    window.shifts = [];
+    new PerformanceObserver((list) => window.shifts.push(...list.getEntries().map((e) => e.value)))
+      .observe({ type: 'layout-shift', buffered: true });
+  });
+  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const shifts = await page.evaluate(() => window.shifts);
+  check(shifts.length === 0, `the page moved while loading: ${shifts.join(', ')}`);
+  await context.close();
+}
+
+// The build leaves beside each file but the pictures its compressed copies, which a server
+// sends where the browser takes them: each the file itself.
+function compressedCopies() {
+  for (const name of fs.readdirSync(pageFolder).filter((file) => !/\.(gz|br|png)$/.test(file))) {
+    const file = fs.readFileSync(path.join(pageFolder, name));
+    for (const [suffix, unpack] of [['.gz', zlib.gunzipSync], ['.br', zlib.brotliDecompressSync]]) {
+      const copy = path.join(pageFolder, name + suffix);
+      check(fs.existsSync(copy) && unpack(fs.readFileSync(copy)).equals(file), `${name}${suffix} is not ${name}`);
+    }
+  }
+}
+
+async function refusedAddresses(browser, address) {
+  const { context, page } = await openPage(browser);
+  const refusals = [
+    ['?seed=abc', "seed 'abc': give a whole number from 0 to 4294967295"],
+    ['?seed=1&speed=0', "speed '0': give a digit from 1 (slowest) to 9 (fastest)"],
+    ['?computer=up', "computer 'up': give none, left, right or both"],
+  ];
+  for (const [query, message] of refusals) {
+    await page.goto(address + query);
+    await awaitPage(page, `${query} to be refused`, () => document.body.dataset.state === 'refused');
+    check(await text(page, 'notice') === message, `${query}: the page says "${await text(page, 'notice')}"`);
+  }
+  await context.close();
+}
+
 async function main() {
   if (!pageFolder || !fs.existsSync(path.join(pageFolder, 'moonbarr.wasm'))) {
     skip('the web page is not built (./run.sh test builds it, or ./run.sh web)');
@@ -531,133 +824,43 @@ async function main() {
     skip('playwright-core is not installed (scripts/install-deps.sh installs it)');
   }
 
-  // What the headless program makes of the same seed and keys.
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'moonbarr-browser-'));
-  const shots = path.join(work, 'shots');
-  const recorded = path.join(work, 'expected.replay');
-  execFileSync(moonbarr, ['--headless', '--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT,
-                          '--snapshots', shots, '--record', recorded]);
-  const shot = (n) => path.join(shots, `${String(n).padStart(4, '0')}.png`);
-  // The clock at each key wait; each key comes a second after its wait began.
-  const clock = headlessClock(['--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT]).person;
-  const headlessShotMs = clock[FIRE] - clock[FIRE - 1] - 1000;
-
-  const { server, address } = await startRelay(pageFolder);
+  const series = headless(work, 'series', ['--seed', SEED, '--clock', CLOCK], SCRIPT);
+  const tapped = headless(work, 'tapped', ['--seed', SEED, '--clock', CLOCK], TAPPED);
+  const server = await startServer(pageFolder);
+  const { address } = server;
   const browser = await chromium.launch({
     executablePath: chromiumPath,
-    args: ['--headless=new', '--no-sandbox', '--js-flags=--expose-gc', '--disable-features=EnableHangWatcher'],
+    args: ['--headless=new', '--no-sandbox', '--disable-features=EnableHangWatcher'],
   });
+  const parts = [
+    ['by keyboard', async () => (await byKeyboard(browser, address, series)).context.close()],
+    ['shared as a link', () => sharedAsALink(browser, address, series)],
+    ...TOUCH_SCREENS.map((screen) => [`by touch on ${screen.name}`, () => byTouch(browser, address, tapped, screen)]),
+    ['the keyboard alone', () => keyboardAlone(browser, address)],
+    ['against the computer', () => againstTheComputer(browser, address, work)],
+    ['with a gamepad', () => withAGamepad(browser, address, work)],
+    ['the menu chooses the opponent', () => menuChoosesTheOpponent(browser, address)],
+    ['offline', () => offline(browser, work, series)],
+    ['still while loading', () => stillWhileLoading(browser, address)],
+    ['refused addresses', () => refusedAddresses(browser, address)],
+    ['compressed copies', compressedCopies],
+  ];
   try {
-    const page = await browser.newPage({ viewport: { width: 900, height: 760 } });
-    page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
-    page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
-
-    // A series as a person plays it.
-    await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
-    await awaitWaits(page, 1);
-    const load = await page.evaluate(() => ({
-      firstFrame: window.moonbarr.firstFrameAt - performance.getEntriesByType('navigation')[0].responseEnd,
-    }));
-    await compareWithSnapshot(page, shot(1), 'the title');
-    for (let n = 1; n < FIRE; n++) {
-      await page.keyboard.press(KEYS[n - 1]);
-      await awaitWaits(page, n + 1);
-      if (n === 1) {
-        await compareWithSnapshot(page, shot(2), 'the battlefield');
-        // The screenshot button saves the screen as the program's own snapshot has it.
-        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
-        comparePictures(decodePng(await download.path()), decodePng(shot(2)), 'the screenshot');
-        // Alt+Enter is the page's: fullscreen, and back, with nothing typed into the game.
-        for (const inFullscreen of [true, false]) {
-          await page.keyboard.press('Alt+Enter');
-          await awaitPage(page, `fullscreen ${inFullscreen ? 'on' : 'off'}`,
-                          (on) => !!document.fullscreenElement === on, inFullscreen);
-        }
+    for (const [what, part] of parts) {
+      try {
+        await part();
+      } catch (error) {
+        check(false, `${what}: ${error.stack || error}`);
       }
     }
-    await page.evaluate(() => document.addEventListener('keydown', () => {
-      window.firedAt = performance.now();
-    }, { once: true, capture: true }));
-    await page.keyboard.press(KEYS[FIRE - 1]);
-    await awaitWaits(page, FIRE + 1);
-    const pageShotMs = await page.evaluate(() => window.moonbarr.waitingSince - window.firedAt);
-    // Within 3 %, and a frame: a page's timer waits while the browser renders a frame, and one
-    // shot in a few here ends about a frame (15 ms) late. A page that lost the game's pace
-    // would be further off (541 ms without the clock's 4 ms lead).
-    const FRAME_MS = 1000 / 60;
-    check(Math.abs(pageShotMs - headlessShotMs) <= headlessShotMs * 0.03 + FRAME_MS,
-          `the shot took ${pageShotMs.toFixed(1)} ms on the page, ${headlessShotMs.toFixed(1)} ms headless`);
-    await compareWithSnapshot(page, shot(FIRE + 1), 'after the shot');
-
-    // Waiting for a key costs next to nothing, sound on, once the sound has fallen silent.
-    const renderer = await pageRenderer(browser, page);
-    await awaitPage(page, 'the sound to fall silent (its device suspended)',
-                    () => window.moonbarr.sound === 'suspended', null, 5000);
-    // What the page and the browser tidy up after the shot (the collection of garbage comes
-    // in rounds some seconds apart) is over by then.
-    await page.waitForTimeout(10000);
-    // A steady cost shows in every window; a passing one (this machine's other work) in
-    // one at most: the quieter of two windows counts.
-    const windows = [];
-    for (let n = 0; n < 2; n++) windows.push(await idleWindow(renderer, page, 8));
-    const { share: idleShare, threads: busyThreads } = windows.reduce((a, b) => (a.share <= b.share ? a : b));
-    check(idleShare < 0.005, `the waiting page's renderer took ${(idleShare * 100).toFixed(3)} % of a ` +
-                             `core (${busyThreads.join(', ')})`);
-
-    await page.keyboard.press(KEYS[FIRE]);
-    await awaitWaits(page, FIRE + 2);
-    await compareWithSnapshot(page, shot(FIRE + 2), 'the final rating');
-    await page.keyboard.press(KEYS[FIRE + 1]);
-    await awaitPage(page, 'the end of the series', ended);
-    check(await page.evaluate(() => document.body.dataset.status) === '0', 'the series did not end with status 0');
-
-    // The replay the page offers is the one the program records, and dropped back onto the
-    // page it plays the series again to the same end.
-    const replay = await offeredReplay(page);
-    check(replay === fs.readFileSync(recorded, 'utf8'), `the page's replay differs from --record's:\n${replay}`);
-    await drop(page, 'series.replay', replay);
-    // It names each key before it types it: the farewell key at the final rating.
-    await awaitPage(page, 'the replay to reach the farewell key',
-                    () => document.getElementById('status').textContent === 'key: space');
-    await compareWithSnapshot(page, shot(FIRE + 2), 'the final rating of the replay');
-    await awaitPage(page, 'the end of the replay', ended);
-    check(await page.evaluate(() => document.body.dataset.status) === '0', 'the replay did not end with status 0');
-
-    // A file that is no replay is refused by its name, as the program refuses it.
-    await drop(page, 'notes.txt', 'seed 7\n');
-    await awaitPage(page, 'the file to be refused', () => document.body.dataset.state === 'refused');
-    const refusal = await page.evaluate(() => document.getElementById('notice').textContent);
-    check(refusal === "'notes.txt': not a moonbarr replay file (the first line must be 'moonbarr-replay 1')",
-          `a dropped file that is no replay: the page says "${refusal}"`);
-
-    const computerTurnMs = await againstTheComputer(page, address, work);
-    await withAGamepad(browser, address, work);
-    await menuChoosesTheOpponent(browser, address);
-
-    // A bad value in the address is refused, by name.
-    const refusals = [
-      ['?seed=abc', "seed 'abc': give a whole number from 0 to 4294967295"],
-      ['?seed=1&speed=0', "speed '0': give a digit from 1 (slowest) to 9 (fastest)"],
-      ['?computer=up', "computer 'up': give none, left, right or both"],
-    ];
-    for (const [query, message] of refusals) {
-      await page.goto(address + query);
-      await awaitPage(page, `${query} to be refused`, () => document.body.dataset.state === 'refused');
-      const shownMessage = await page.evaluate(() => document.getElementById('notice').textContent);
-      check(shownMessage === message, `${query}: the page says "${shownMessage}"`);
-    }
-
-    console.log(`page: first frame ${load.firstFrame.toFixed(0)} ms after the page arrived; ` +
-                `shot ${pageShotMs.toFixed(1)} ms (headless ${headlessShotMs.toFixed(1)} ms); ` +
-                `waiting ${(idleShare * 100).toFixed(3)} % of a core; the computer's turn ` +
-                `${computerTurnMs.toFixed(0)} ms`);
   } finally {
     await browser.close();
-    server.kill();
+    await server.stop();
     fs.rmSync(work, { recursive: true, force: true });
   }
   if (failures > 0) process.exit(1);
-  console.log('the page matches the headless program');
+  console.log('the page plays as the headless program does');
 }
 
 main().catch((error) => {

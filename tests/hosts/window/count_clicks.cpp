@@ -21,20 +21,35 @@ constexpr int kHop = 32;
 constexpr double kOnLevel = 0.06;
 constexpr double kOffLevel = 0.03;
 
+// The Hann window and the click frequency's cosine and sine over one window, so that a
+// recording of many seconds is counted in milliseconds (the window test counts again after
+// every key).
+struct Tables {
+  double weight[kWindow];
+  double cosine[kWindow];
+  double sine[kWindow];
+  double weights = 0;
+  Tables() {
+    for (int i = 0; i < kWindow; ++i) {
+      weight[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / kWindow);
+      const double angle = 2 * std::numbers::pi * kClickHz * i / kRate;
+      cosine[i] = weight[i] * std::cos(angle);
+      sine[i] = weight[i] * std::sin(angle);
+      weights += weight[i];
+    }
+  }
+};
+
 // The amplitude of the click frequency in the window that starts at the given sample.
-double ClickLevel(const std::vector<float>& samples, std::size_t from) {
+double ClickLevel(const Tables& tables, const std::vector<float>& samples, std::size_t from) {
   double re = 0;
   double im = 0;
-  double weights = 0;
   for (int i = 0; i < kWindow; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / kWindow);
-    const double angle = 2 * std::numbers::pi * kClickHz * i / kRate;
-    const double x = w * samples[from + static_cast<std::size_t>(i)];
-    re += x * std::cos(angle);
-    im -= x * std::sin(angle);
-    weights += w;
+    const double x = samples[from + static_cast<std::size_t>(i)];
+    re += x * tables.cosine[i];
+    im -= x * tables.sine[i];
   }
-  return 2 * std::hypot(re, im) / weights;
+  return 2 * std::hypot(re, im) / tables.weights;
 }
 
 }  // namespace
@@ -57,9 +72,10 @@ int main(int argc, char** argv) {
   samples.resize(samples.size() + kWindow / 2);
 
   std::vector<double> onsets;
+  const Tables tables;
   bool inClick = false;
   for (std::size_t at = 0; at + kWindow <= samples.size(); at += kHop) {
-    const double level = ClickLevel(samples, at);
+    const double level = ClickLevel(tables, samples, at);
     if (!inClick && level > kOnLevel) {
       inClick = true;
       onsets.push_back(static_cast<double>(at) / kRate);

@@ -137,10 +137,14 @@ heard() {
 }
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.pipe" start_game clicks --seed 1 --scale 1
 xdotool windowfocus --sync "$window"
-type_keys clicks 9
-mapfile -t arrows < <(printf 'Up\n%.0s' $(seq 160))
-type_keys clicks "${arrows[@]}"
-within heard 161 || fail "$("$count_clicks" "$WORK/sound.f32") key clicks heard of 161"
+# Each key is typed once the click of the one before has been heard: two clicks sounding
+# back to back, as a loaded machine may play two keys read close together, would be one.
+typed=0
+for key in 9 $(printf 'Up %.0s' $(seq 160)); do
+  type_keys clicks "$key"
+  typed=$((typed + 1))
+  within heard "$typed" || fail "$("$count_clicks" "$WORK/sound.f32") key clicks heard of $typed"
+done
 kill -TERM "$pid"
 expect_end clicks 0
 # The reader's last round ends when the pipe is opened once more.

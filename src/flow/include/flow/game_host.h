@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/game_state.h"
 #include "machine/machine.h"
@@ -18,6 +19,9 @@ struct KeyWaitInfo {
   int player = 1;                   // whose turn: 1 the left gun, 2 the right
   int shells = 0;                   // shells come down inside the battlefield so far
   Impact lastShell = Impact::Miss;  // what the last of them did
+  int lastShellDistance = 0;        // and how far from the enemy's gun it came down
+  int shotsFired = 0;               // shells fired so far, those that left the field too
+  int scenes = 0;                   // battlefields drawn so far: each game's, and each of F1
   int gameNumber = 0;
   bool adjustingAngle = true;  // the panel's selected value: the angle, else the speed
   int wind = 0;                // below 0 to the left
@@ -25,7 +29,13 @@ struct KeyWaitInfo {
   PerPlayer<int> speed;
   PerPlayer<int> men;
   PerPlayer<int> gamesWon;
-  PerPlayer<int> casualties;  // in the series, the game in progress not yet counted
+  PerPlayer<int> casualties;      // in the series, the game in progress not yet counted
+  PerPlayer<int> gameCasualties;  // in the game in progress or just ended
+  // At the farewell, the final rating as it shows: the percentage of games won, the casualty
+  // rate per game (its text: "11.3") and the overall rating.
+  PerPlayer<int> percentWon;
+  PerPlayer<std::string> casualtyRate;
+  PerPlayer<int> overallRating;
   // The whole game as it stands, for the computer opponent, who sees what a player sees and
   // foresees a shell with the game's own flight: valid until the wait is answered.
   const GameState* game = nullptr;

@@ -101,6 +101,8 @@ struct GameState {
   // Shells come down inside the battlefield so far. Nothing on the screen depends on it; it
   // lets a host know of an impact as it happens (a gamepad rumbles).
   int impacts = 0;
+  // Shells fired so far, for a host as the impacts are.
+  int shotsFired = 0;
 
   // The key wait the program is at, or was at last.
   KeyWait keyWait = KeyWait::None;

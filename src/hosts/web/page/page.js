@@ -1,17 +1,19 @@
 // The page around the game. The game is the C++ program in moonbarr.js and moonbarr.wasm;
-// this script hands it the page's address, keyboard, gamepads and dropped replay files,
-// shows its screen on the canvas and its pause menu over it, plays its speaker through an
-// audio worklet, and offers the choice of opponent, the menu, fullscreen, a screenshot, a
-// sound switch and, at the end, the replay. The program calls the functions of `page` below
-// (page_bridge.cpp); the page calls the program's moonbarr_key, moonbarr_request,
-// moonbarr_screenshot, moonbarr_settings, moonbarr_pad and moonbarr_page (web_main.cpp).
+// this script hands it the page's address, keyboard, touch controls, gamepads and replay
+// files, shows its screen on the canvas and its pause menu over it, plays its speaker through
+// an audio worklet, tells a screen reader what changed, and offers the choice of opponent,
+// the menu, fullscreen, a screenshot, a sound switch and, at the end, the replay as a file
+// and as a link. The program calls the functions of `page` below (page_bridge.cpp); the page
+// calls the program's moonbarr_key, moonbarr_request, moonbarr_screenshot,
+// moonbarr_settings, moonbarr_pad, moonbarr_page and moonbarr_touch (web_main.cpp).
 'use strict';
 
 (() => {
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
-  const layer = $('menu-layer');
   const stage = $('stage');
+  const panelBox = $('menu-panel');
+  const controlButtons = [...document.querySelectorAll('#controls button')];
 
   // What moonbarr_key returns (KeyAction::Kind) and what moonbarr_request asks for.
   const KEY_NONE = 0;
@@ -23,28 +25,41 @@
   const PAGE_MENU = 0;
   const PAGE_SOUND = 1;
   const PAGE_FULLSCREEN = 2;
-  const PAGE_MENU_RESIZED = 3;
+  const PAGE_MENU_TAP = 3;
   // Where the page keeps the menu's choices: the text of a settings file.
   const KEPT = 'moonbarr-settings';
   // How long a line about a gamepad stays under the screen.
   const NOTE_MS = 3000;
   // How often the page looks at the gamepads while one is connected.
   const PAD_LOOK_MS = 10;
+  // An angle or speed being set is said once it has rested this long.
+  const SETTING_REST_MS = 700;
+  // A series shared as a link: the address's fragment holds its replay, compressed.
+  const LINK_PREFIX = '#replay=';
 
   // How the page is doing, for the curious and for the browser test: the screen's size,
-  // the frames shown, how often and since when the program waits for a key (or for the
-  // next run), the sound's state, whether the menu is shown, and how long it held the game's
-  // clock in all.
+  // the frames shown, how many key waits the game has come to and since when it waits, the
+  // sound's state, whether the menu is shown, how long it held the game's clock in all and
+  // the game's clock itself, the touch controls shown, and what the screen reader was told.
   const shown = {
     screen: { width: 0, height: 0 },
     frames: 0,
     firstFrameAt: 0,
     lastFrameAt: 0,
-    waits: 0,
+    keyWaits: 0,
     waitingSince: 0,
     sound: 'off',
     menu: false,
     heldMs: 0,
+    // A frame shown by the program and not yet drawn on the canvas.
+    get drawing() {
+      return drawPending;
+    },
+    get clockMs() {
+      return (heldSince ?? performance.now()) - sound.origin;
+    },
+    controls: [],
+    said: [],
   };
   window.moonbarr = shown;
 
@@ -59,50 +74,38 @@
   // The menu's choice: the picture only at whole multiples of 640 x 480.
   let wholeNumber = false;
 
-  // Fits the screen into the stage at 4:3. When a whole-number enlargement fills it
-  // exactly, the canvas holds the screen at its own size and the browser enlarges it pixel
-  // by pixel; otherwise the canvas holds the next whole-number enlargement, which the
-  // browser smooths down to the size (sharp-bilinear). The menu's layer lies over the
-  // picture at the screen's own pixels.
+  // The canvas holds the screen at its own size when the picture on the page is a
+  // whole-number enlargement of it, which the browser makes pixel by pixel; otherwise the
+  // next whole-number enlargement, which the browser smooths down to the size
+  // (sharp-bilinear). The page's style gives the picture its size, but for whole-number
+  // scaling.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const box = stage.getBoundingClientRect();
-    let width = Math.floor(box.width * ratio);
-    let height = Math.floor(box.height * ratio);
-    if (width * 3 > height * 4) {
-      width = Math.floor((height * 4) / 3);
-    } else {
-      height = Math.floor((width * 3) / 4);
-    }
     if (wholeNumber) {
-      const times = Math.max(1, Math.floor(width / 640));
-      width = 640 * times;
-      height = 480 * times;
+      const box = stage.getBoundingClientRect();
+      const fits = Math.min(box.width * ratio / 640, box.height * ratio / 480);
+      const times = Math.max(1, Math.floor(fits));
+      canvas.style.width = `${(640 * times) / ratio}px`;
+      canvas.style.height = `${(480 * times) / ratio}px`;
+    } else {
+      canvas.style.width = '';
+      canvas.style.height = '';
     }
+    const box = canvas.getBoundingClientRect();
+    const width = Math.round(box.width * ratio);
+    const height = Math.round(box.height * ratio);
     if (width < 1 || height < 1) return;
     const exact = width % source.width === 0 && height % source.height === 0;
     const times = (size, own) => (exact ? 1 : Math.min(8, Math.ceil(size / own)));
     canvas.classList.toggle('smooth', !exact);
-    canvas.style.width = `${width / ratio}px`;
-    canvas.style.height = `${height / ratio}px`;
-    canvas.width = source.width * times(width, source.width);
-    canvas.height = source.height * times(height, source.height);
-    draw();
-    layer.style.width = canvas.style.width;
-    layer.style.height = canvas.style.height;
-    if (layer.width !== width || layer.height !== height) {
-      layer.width = width;
-      layer.height = height;
-      if (shown.menu) Module._moonbarr_page(PAGE_MENU_RESIZED, 0);
+    const backingWidth = source.width * times(width, source.width);
+    const backingHeight = source.height * times(height, source.height);
+    if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
+      canvas.width = backingWidth;
+      canvas.height = backingHeight;
+      if (shown.frames) draw();
     }
-  }
-
-  function showLayer(pixels, width, height) {
-    shown.menu = !!pixels;
-    layer.hidden = !pixels;
-    if (!pixels) return;
-    const rgba = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-    layer.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+    if (shown.menu) fitPanel();
   }
 
   function draw() {
@@ -111,6 +114,10 @@
     context.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
+  // The program's picture is kept at once, and drawn on the canvas at the browser's next
+  // frame, once however many came since: the game's own work and the drawing are tasks of
+  // their own.
+  let drawPending = false;
   function show(pixels, width, height) {
     const resized = source.width !== width || source.height !== height;
     if (resized) {
@@ -120,54 +127,181 @@
     shown.screen = { width, height };
     const rgba = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
     source.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-    if (resized) {
-      layout();
-    } else {
+    if (resized) layout();
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(() => {
+      drawPending = false;
       draw();
-    }
-    shown.lastFrameAt = performance.now();
-    if (shown.frames++ === 0) shown.firstFrameAt = shown.lastFrameAt;
+      shown.lastFrameAt = performance.now();
+      if (shown.frames++ === 0) shown.firstFrameAt = shown.lastFrameAt;
+    });
   }
 
-  // The stage changes its size with the window, in fullscreen, and when a line comes or goes
-  // under the screen.
+  // The picture changes its size with the window, in fullscreen, and on a phone turned.
   new ResizeObserver(layout).observe(stage);
   layout();
 
-  // The menu's fullscreen is the page's; the program hears of every change.
-  document.addEventListener('fullscreenchange', () => {
-    if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, document.fullscreenElement ? 1 : 0);
+  // ---- The pause menu ----
+
+  // The menu's panel as text: its frame a border of its colour, its rows in their colours,
+  // the rows a tap acts on buttons. It is laid out as large as the stage allows.
+  let panelColumns = 0;
+  const DOUBLE_FRAME = [0x2554, 0x255d];  // the corners of a double frame
+
+  function showPanel(panel) {
+    shown.menu = !!panel;
+    showControls();
+    if (!panel) {
+      panelBox.hidden = true;
+      panelBox.replaceChildren();
+      return;
+    }
+    const { characters, colours, columns, rows, tapRows, palette } = panel;
+    const colour = (index) => `#${palette[index].toString(16).padStart(6, '0')}`;
+    const framed = characters[0] === DOUBLE_FRAME[0] &&
+                   characters[columns * rows - 1] === DOUBLE_FRAME[1];
+    const inset = framed ? 1 : 0;
+    panelBox.style.borderColor = framed ? colour(colours[0]) : 'transparent';
+    const taps = new Set(tapRows);
+    const focused = document.activeElement?.dataset?.row;
+    const lines = [];
+    for (let row = inset; row < rows - inset; row++) {
+      const tappable = taps.has(row);
+      const line = document.createElement(tappable ? 'button' : 'div');
+      let run = null;
+      let runColour = -1;
+      let text = '';
+      for (let column = inset; column < columns - inset; column++) {
+        const at = row * columns + column;
+        const character = String.fromCodePoint(characters[at]);
+        if (!run || (character !== ' ' && colours[at] !== runColour)) {
+          run = document.createElement('span');
+          run.style.color = colour(colours[at]);
+          runColour = colours[at];
+          line.append(run);
+        }
+        run.textContent += character;
+        text += character;
+      }
+      if (tappable) {
+        line.type = 'button';
+        line.dataset.row = String(row);
+        // Its name is what it says, without the pointer at the chosen item.
+        line.setAttribute('aria-label', text.replace(/[\u25ba\u25c4]/g, '').replace(/\s+/g, ' ').trim());
+      }
+      lines.push(line);
+    }
+    panelBox.replaceChildren(...lines);
+    panelBox.hidden = false;
+    panelColumns = columns - 2 * inset;
+    fitPanel();
+    // A person going through the menu's rows with Tab stays on the row chosen.
+    if (focused !== undefined) panelBox.querySelector(`[data-row="${focused}"]`)?.focus();
+  }
+
+  // The largest text at which the panel's columns fit the stage's width, within reason.
+  function fitPanel() {
+    const probe = document.createElement('span');
+    probe.textContent = 'M'.repeat(20);
+    panelBox.append(probe);
+    const characterWidth = probe.getBoundingClientRect().width / 20 /
+                           parseFloat(getComputedStyle(panelBox).fontSize);
+    probe.remove();
+    const room = stage.getBoundingClientRect().width - 16;
+    const size = Math.max(11, Math.min(22, room / (panelColumns * characterWidth)));
+    panelBox.style.fontSize = `${size.toFixed(1)}px`;
+  }
+
+  panelBox.addEventListener('click', (event) => {
+    const row = event.target.closest('button[data-row]');
+    if (row && ready) Module._moonbarr_page(program, PAGE_MENU_TAP, Number(row.dataset.row));
+    event.stopPropagation();
   });
 
-  function toggleFullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else {
-      // A gamepad's press gives a page no leave to go fullscreen: the menu hears it did not.
-      stage.requestFullscreen().catch(() => {
-        if (ready) Module._moonbarr_page(PAGE_FULLSCREEN, 0);
-      });
+  // ---- The game's controls ----
+
+  // The buttons the program says the key wait takes; none while the menu is open. A button
+  // types its key when it goes down, and the ones that change a value repeat while held.
+  const touch = { names: new Set(), delayMs: 500, intervalMs: 33, timer: 0 };
+
+  function showControls() {
+    for (const button of controlButtons) {
+      button.hidden = shown.menu || !touch.names.has(button.dataset.control);
     }
+    shown.controls = shown.menu ? [] : [...touch.names];
   }
+
+  function press(control) {
+    if (ready) call('moonbarr_touch', [control]);
+  }
+
+  function stopRepeating() {
+    clearTimeout(touch.timer);
+    touch.timer = 0;
+  }
+
+  for (const button of controlButtons) {
+    const control = button.dataset.control;
+    button.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
+      press(control);
+      if (!('repeats' in button.dataset)) return;
+      button.setPointerCapture(event.pointerId);
+      const again = (ms) => {
+        touch.timer = setTimeout(() => {
+          press(control);
+          again(touch.intervalMs);
+        }, ms);
+      };
+      stopRepeating();
+      again(touch.delayMs);
+    });
+    for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(end, stopRepeating);
+    }
+    // A mouse leaves the keyboard's focus on the picture.
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    // Enter or Space on the focused button: its pointer-less click.
+    button.addEventListener('click', (event) => {
+      if (event.detail === 0) press(control);
+    });
+  }
+
+  // A tap on the picture answers "Press any key".
+  canvas.addEventListener('click', () => {
+    if (touch.names.has('continue') && !shown.menu) press('continue');
+  });
 
   // ---- The speaker ----
 
   // The game's tones go to an audio worklet that runs the speaker (speaker.wasm). Browsers
-  // let a page make sound only once it is used: the first key press starts it. After a
-  // second of silence the worklet says so and the audio device is suspended, so that a
-  // waiting game costs nothing; the next tone resumes it. While the menu holds the game's
-  // clock, the device holds too.
+  // let a page make sound only once it is used: the first key press, click or touch starts
+  // it. After a second of silence the worklet says so and the audio device is suspended, so
+  // that a waiting game costs nothing; the next tone resumes it. While the menu holds the
+  // game's clock, the device holds too.
   // How far behind the game the speaker plays: time enough for a tone to reach the audio
   // thread before it is due, on top of the device's own delay.
   const LATENCY_MS = 20;
+  // The worklet's files, fetched once the page has loaded, so that a page that plays on
+  // without its server (offline) has them.
+  let speakerFiles = null;
+  function fetchSpeaker() {
+    const bytes = (name, read) => fetch(name).then((response) => {
+      if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+      return read(response);
+    });
+    speakerFiles ??= Promise.all([
+      bytes('speaker.wasm', (response) => response.arrayBuffer()),
+      bytes('speaker-worklet.js', (response) => response.blob()),
+    ]);
+    return speakerFiles;
+  }
+
   const sound = {
     on: true,
     volume: 100,
     gain: null,
-    wasm: fetch('speaker.wasm').then((response) => {
-      if (!response.ok) throw new Error(`speaker.wasm: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    }),
     context: null,
     node: null,
     waiting: [],  // messages sent before the worklet was ready
@@ -178,20 +312,30 @@
     held: false,  // by the menu
 
     async start() {
+      // A device made before the page was used stays suspended until it is used.
+      if (this.context?.state === 'suspended' && !this.suspended && !this.held) this.run(true);
       if (this.context || !this.on) return;
       const context = new AudioContext({ latencyHint: 'interactive' });
       this.context = context;
+      shown.sound = context.state;
       context.onstatechange = () => {
         shown.sound = context.state;
       };
       try {
-        const [wasm] = await Promise.all([this.wasm, context.audioWorklet.addModule('speaker-worklet.js')]);
+        const [wasm, script] = await fetchSpeaker();
+        const module = URL.createObjectURL(script);
+        try {
+          await context.audioWorklet.addModule(module);
+        } finally {
+          URL.revokeObjectURL(module);
+        }
         this.node = new AudioWorkletNode(context, 'moonbarr-speaker', {
           numberOfInputs: 0,
           outputChannelCount: [1],
           processorOptions: { wasm, latency: LATENCY_MS },
         });
       } catch (error) {
+        speakerFiles = null;
         this.fail(error.message);
         return;
       }
@@ -220,7 +364,7 @@
       this.tones++;
       if (this.suspended && !this.held) {
         this.suspended = false;
-        this.context.resume().then(() => this.sync());
+        this.run(true);
       } else if (performance.now() - this.lastSync > 1000) {
         this.sync();
       }
@@ -261,17 +405,28 @@
       this.held = held;
       this.origin = origin;
       if (!this.context || this.suspended) return;
-      if (held) {
-        this.context.suspend();
-      } else {
-        this.context.resume().then(() => this.sync());
-      }
+      this.run(!held);
     },
 
     suspend() {
       if (this.suspended || !this.context) return;
       this.suspended = true;
-      this.context.suspend();
+      this.run(false);
+    },
+
+    // The device runs or rests, in the order asked: a rest asked for while it resumes
+    // follows the resumption, never goes before it.
+    changes: Promise.resolve(),
+    run(on) {
+      const context = this.context;
+      this.changes = this.changes.then(async () => {
+        if (on) {
+          await context.resume();
+          if (context === this.context) this.sync();
+        } else {
+          await context.suspend();
+        }
+      }).catch(() => {});
     },
 
     runStarts(origin) {
@@ -297,13 +452,8 @@
     },
   };
 
-  // A speaker that did not load is said when the sound starts, not at once.
-  sound.wasm.catch(() => {});
-
   function showSound() {
-    const button = $('sound');
-    button.setAttribute('aria-pressed', String(sound.on));
-    button.textContent = sound.on ? 'Sound on' : 'Sound off';
+    $('sound').setAttribute('aria-pressed', String(sound.on));
   }
   showSound();
 
@@ -323,18 +473,42 @@
   }
 
   let noteTimer = 0;
-  function note(text) {
+  function note(text, ms = NOTE_MS) {
     $('note').textContent = text;
     clearTimeout(noteTimer);
     noteTimer = setTimeout(() => {
       $('note').textContent = '';
-    }, NOTE_MS);
+    }, ms);
   }
 
   function notice(text) {
     const box = $('notice');
     box.textContent = text;
     box.hidden = !text;
+  }
+
+  // The screen reader hears what changed at each key wait at once, and an angle or speed
+  // being set once it rests; the picture's name says what it shows.
+  const speech = { timer: 0 };
+  function say(text) {
+    const region = $('speech');
+    shown.said.push(text);
+    // The same words again are still news.
+    region.textContent = region.textContent === text ? `${text}\u00a0` : text;
+  }
+
+  function narrate(lines, setting, screen) {
+    shown.keyWaits++;
+    shown.waitingSince = performance.now();
+    if (screen) canvas.setAttribute('aria-label', screen);
+    if (lines) {
+      clearTimeout(speech.timer);
+      say(lines.replace(/\n/g, ' '));
+    }
+    if (setting) {
+      clearTimeout(speech.timer);
+      speech.timer = setTimeout(() => say(setting), SETTING_REST_MS);
+    }
   }
 
   function timestamp() {
@@ -352,24 +526,74 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // ---- A series as a link ----
+
+  // The replay, compressed with a checksum (a damaged link is refused, never played as
+  // another series), in the address's fragment, which no server sees.
+  async function linkOf(replay) {
+    const packed = new Blob([replay]).stream().pipeThrough(new CompressionStream('deflate'));
+    const bytes = new Uint8Array(await new Response(packed).arrayBuffer());
+    let binary = '';
+    for (const byte of bytes) binary += String.fromCharCode(byte);
+    const code = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return `${location.origin}${location.pathname}${LINK_PREFIX}${code}`;
+  }
+
+  // The replay a link's fragment carries; throws when it is damaged.
+  async function replayOfLink(fragment) {
+    const code = fragment.slice(LINK_PREFIX.length).replace(/-/g, '+').replace(/_/g, '/');
+    const bytes = Uint8Array.from(atob(code), (character) => character.charCodeAt(0));
+    const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+    return new TextDecoder('utf-8', { fatal: true }).decode(await new Response(unpacked).arrayBuffer());
+  }
+
+  async function playLink() {
+    let replay;
+    try {
+      replay = await replayOfLink(location.hash);
+    } catch {
+      page.refused(1, 'This link is damaged: the series it carries cannot be read.');
+      return;
+    }
+    request(FROM_REPLAY, replay, 'the link');
+  }
+
+  const showsLink = () => location.hash.startsWith(LINK_PREFIX);
+
   // ---- What the program calls ----
 
   let wakeUp = null;
-  let heldSince = 0;
+  let heldSince = null;
+
+  // The game goes on in a task of its own once woken, never inside the page's event (a key,
+  // a tap) that woke it.
+  const wakeChannel = new MessageChannel();
+  wakeChannel.port1.onmessage = () => wakeUp?.();
 
   const page = {
-    show,
-
-    // ms below 0: until woken; -1 is a wait for a key (or for the next run), -2 the menu's.
-    wait(ms) {
-      if (ms === -1) {
-        shown.waits++;
-        shown.waitingSince = performance.now();
+    // The program has started, and asks for its first run.
+    started(handle) {
+      program = handle;
+      ready = true;
+      setStatus('');
+      call('moonbarr_settings', [localStorage.getItem(KEPT) || '']);
+      if (showsLink()) {
+        playLink();
+      } else {
+        request(FROM_ADDRESS, location.search);
       }
+      // Pads the browser already shows (pressed before the page was ready).
+      if ([...navigator.getGamepads()].some((pad) => pad && pad.connected)) watchPads();
+    },
+
+    showPicture: show,
+
+    // ms below 0: until woken.
+    wait(ms) {
       return new Promise((resolve) => {
         const done = () => {
           clearTimeout(timer);
-          wakeUp = null;
+          if (wakeUp === done) wakeUp = null;
           resolve();
         };
         const timer = ms >= 0 ? setTimeout(done, ms) : 0;
@@ -378,27 +602,29 @@
     },
 
     wake() {
-      if (wakeUp) wakeUp();
+      if (wakeUp) wakeChannel.port2.postMessage(0);
     },
 
-    status: setStatus,
+    showStatus: setStatus,
 
     runStarts(origin) {
       sound.runStarts(origin);
       setState('playing');
+      setStatus('');
       notice('');
       $('end').hidden = true;
+      $('share-link').hidden = true;
     },
 
-    tone(start, end, frequency, divisor) {
+    queueTone(start, end, frequency, divisor) {
       sound.send({ type: 'tone', start, end, frequency, divisor });
     },
 
-    cut(at) {
+    cutTones(at) {
       sound.send({ type: 'cut', at });
     },
 
-    ended(status, message, replay) {
+    runEnded(status, message, replay) {
       setState('ended', status);
       const how = message || (status === 0 ? 'The series is over.' : 'The game ended.');
       setStatus(status === 0 ? how : `${how} (exit status ${status})`);
@@ -406,6 +632,7 @@
       URL.revokeObjectURL(link.href);
       link.href = URL.createObjectURL(new Blob([replay], { type: 'text/plain' }));
       link.download = `${timestamp()}.replay`;
+      $('share').dataset.replay = replay;
       $('end').hidden = false;
     },
 
@@ -419,36 +646,46 @@
       save(new Blob([bytes], { type: 'image/png' }), `${timestamp()}.png`);
     },
 
-    overlaySize: () => [layer.width, layer.height],
-    overlay: showLayer,
+    showPanel,
 
-    hold(held, origin) {
+    showTouchControls(names) {
+      touch.names = new Set(names.split(' ').filter(Boolean));
+      showControls();
+    },
+
+    touchRepeat(delayMs, intervalMs) {
+      touch.delayMs = delayMs;
+      touch.intervalMs = intervalMs;
+    },
+
+    narrate,
+
+    holdClock(held, origin) {
       sound.hold(held, origin);
       if (held) {
         heldSince = performance.now();
       } else {
         shown.heldMs += performance.now() - heldSince;
+        heldSince = null;
       }
     },
 
-    sound(on, volume) {
+    setSound(on, volume) {
       sound.set(on, volume);
     },
 
-    fullscreen(on) {
+    setFullscreen(on) {
       if (on !== !!document.fullscreenElement) toggleFullscreen();
     },
 
-    wholeNumberScale(on) {
+    setWholeNumberScale(on) {
       wholeNumber = on;
       layout();
     },
 
-    opponent(computer, level) {
-      showOpponent(computer, level);
-    },
+    showOpponent,
 
-    remember(text) {
+    keepSettings(text) {
       localStorage.setItem(KEPT, text);
     },
 
@@ -459,11 +696,13 @@
       }
     },
 
-    note,
+    showNote: note,
   };
 
   // ---- What the page asks of the program ----
 
+  // The program, as it handed itself to the page when it started; each call hands it back.
+  let program = 0;
   let ready = false;
 
   // Calls one of the program's functions with texts, and numbers after them. The program's
@@ -477,7 +716,7 @@
       return pointer;
     });
     try {
-      return Module[`_${name}`](...pointers, ...numbers);
+      return Module[`_${name}`](program, ...pointers, ...numbers);
     } finally {
       pointers.forEach((pointer) => Module._free(pointer));
     }
@@ -488,13 +727,33 @@
   }
 
   function screenshot() {
-    if (ready) Module._moonbarr_screenshot();
+    if (ready) Module._moonbarr_screenshot(program);
   }
 
-  window.addEventListener('keydown', (event) => {
-    // A select box that has the keyboard keeps its keys.
-    if (!ready || event.isComposing || event.target instanceof HTMLSelectElement) return;
-    sound.start();
+  // The fullscreen is the page's: the picture with the game's controls, as a touch screen
+  // needs them. The program hears of every change.
+  document.addEventListener('fullscreenchange', () => {
+    if (ready) Module._moonbarr_page(program, PAGE_FULLSCREEN, document.fullscreenElement ? 1 : 0);
+  });
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      // A gamepad's press gives a page no leave to go fullscreen: the menu hears it did not.
+      document.documentElement.requestFullscreen().catch(() => {
+        if (ready) Module._moonbarr_page(program, PAGE_FULLSCREEN, 0);
+      });
+    }
+  }
+
+  // ---- The keyboard ----
+
+  // The game's keys reach it only while the picture has the focus; Tab and Shift+Tab go
+  // through the page's controls, which keep Enter, Space and the arrows, and Esc on any of
+  // them gives the picture the focus back.
+  canvas.addEventListener('keydown', (event) => {
+    if (!ready || event.isComposing || event.key === 'Tab') return;
     if (document.body.dataset.state === 'playing') notice('');
     const flags = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                   (event.getModifierState('AltGraph') ? 8 : 0) |
@@ -509,21 +768,58 @@
     if (kind !== KEY_NONE && !event.ctrlKey && !event.metaKey) event.preventDefault();
   });
 
-  // A button gives the keyboard back at once, so that Enter and Space reach the game.
+  window.addEventListener('keydown', (event) => {
+    if (event.target !== canvas && event.key === 'Escape' && !event.defaultPrevented) {
+      event.preventDefault();
+      canvas.focus();
+    }
+  });
+
+  // Browsers let a page sound once it is used: a key, a click or a touch starts the sound.
+  window.addEventListener('keydown', () => sound.start(), { capture: true });
+  window.addEventListener('pointerup', () => sound.start(), { capture: true });
+
+  // A page button clicked with a pointer gives the keys back to the picture; pressed from
+  // the keyboard, it keeps the focus.
   const button = (id, action) => $(id).addEventListener('click', (event) => {
-    event.currentTarget.blur();
     action();
+    if (event.detail > 0) canvas.focus();
   });
   button('fullscreen', toggleFullscreen);
   button('screenshot', screenshot);
-  button('sound', () => ready && Module._moonbarr_page(PAGE_SOUND, 0));
-  button('menu', () => ready && Module._moonbarr_page(PAGE_MENU, 0));
+  button('sound', () => ready && Module._moonbarr_page(program, PAGE_SOUND, 0));
+  button('menu', () => ready && Module._moonbarr_page(program, PAGE_MENU, 0));
   button('again', () => ready && request(FROM_ADDRESS, location.search));
+  $('open').addEventListener('click', () => $('open-file').click());
+  $('open-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    canvas.focus();
+    if (file) await playFile(file);
+  });
+  $('share').addEventListener('click', async (event) => {
+    const link = await linkOf(event.currentTarget.dataset.replay || '');
+    const shared = $('share-link');
+    shared.href = link;
+    shared.hidden = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      note('Copied the link: whoever opens it watches this series.');
+    } catch {
+      note('The link below plays this series: copy it to share it.');
+    }
+  });
+
+  // A tap beside the open menu closes it, as Resume does.
+  stage.addEventListener('click', (event) => {
+    if (shown.menu && event.target === stage && ready) Module._moonbarr_page(program, PAGE_MENU, 0);
+  });
 
   // The select boxes stand for the address's settings of the same name and show its values
-  // (or the opponent the page keeps, which the address's win over). A change goes into the
-  // address, so that the game can be shared, and starts a new series with it. The level
-  // counts only against the computer.
+  // (or the opponent the page keeps, which the address's win over). A choice goes into the
+  // address, so that the game can be shared, and starts a new series with it: picked with
+  // the pointer at once, set with the keys once Enter is pressed or the box is left. The
+  // level counts only against the computer.
   const settings = [$('computer'), $('level')];
   const showLevel = () => {
     $('level').disabled = $('computer').value === 'none';
@@ -547,14 +843,32 @@
     $('level').value = String(level);
     showLevel();
     writeAddress(computer !== 'none');
+    for (const select of settings) select.dataset.chosen = select.value;
+  }
+  function choose() {
+    const changed = settings.some((select) => select.value !== select.dataset.chosen);
+    for (const select of settings) select.dataset.chosen = select.value;
+    if (!changed) return;
+    showLevel();
+    writeAddress(true);
+    if (ready) request(FROM_ADDRESS, location.search);
   }
   for (const select of settings) {
-    select.addEventListener('change', () => {
-      select.blur();
-      showLevel();
-      writeAddress(true);
-      if (ready) request(FROM_ADDRESS, location.search);
+    select.dataset.chosen = select.value;
+    let keyed = false;
+    select.addEventListener('pointerdown', () => {
+      keyed = false;
     });
+    select.addEventListener('keydown', (event) => {
+      keyed = true;
+      if (event.key === 'Enter') choose();
+    });
+    select.addEventListener('change', () => {
+      if (keyed) return;
+      choose();
+      canvas.focus();
+    });
+    select.addEventListener('blur', choose);
   }
   showLevel();
 
@@ -570,8 +884,8 @@
       if (!pad || !pad.connected) continue;
       seen.add(pad.index);
       let buttons = 0;
-      pad.buttons.slice(0, 31).forEach((button, bit) => {
-        if (button.pressed) buttons |= 1 << bit;
+      pad.buttons.slice(0, 31).forEach((pressed, bit) => {
+        if (pressed.pressed) buttons |= 1 << bit;
       });
       const axis = (n) => Math.round(Math.max(-1, Math.min(1, pad.axes[n] || 0)) * 32767);
       if (ready) call('moonbarr_pad', [pad.id], pad.index, buttons, axis(0), axis(1));
@@ -593,7 +907,16 @@
   window.addEventListener('gamepadconnected', watchPads);
   window.addEventListener('gamepaddisconnected', lookAtPads);
 
-  // A replay file dropped anywhere on the page plays at once, ending the run under way.
+  // ---- Replay files ----
+
+  // A replay file dropped anywhere on the page, or opened, plays at once, ending the run
+  // under way.
+  async function playFile(file) {
+    if (!ready) return;
+    // The program refuses a replay file beyond its bounds; the page need not read all of a
+    // file far larger than that to say so.
+    request(FROM_REPLAY, await file.slice(0, 64 << 20).text(), file.name);
+  }
   const dragging = (on) => document.body.classList.toggle('dragging', on);
   window.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -604,10 +927,28 @@
     event.preventDefault();
     dragging(false);
     const file = event.dataTransfer.files[0];
-    if (!file || !ready) return;
-    // The program refuses a replay file beyond its bounds; the page need not read all of a
-    // file far larger than that to say so.
-    request(FROM_REPLAY, await file.slice(0, 64 << 20).text(), file.name);
+    if (file) await playFile(file);
+  });
+
+  // A link pasted into the page's address plays its series.
+  window.addEventListener('hashchange', () => {
+    if (ready && showsLink()) playLink();
+  });
+
+  // ---- Offline ----
+
+  // Once the game is under way, a service worker keeps the page's files, so that the page
+  // loads and plays without its server; the speaker's files are fetched then too.
+  window.addEventListener('load', () => {
+    setTimeout(() => {
+      fetchSpeaker().catch(() => {
+        speakerFiles = null;
+      });
+      // Each visit looks for a new version of the page, which the next visit then shows.
+      if ('serviceWorker' in navigator) {
+        navigator.serviceWorker.register('sw.js').then((worker) => worker.update()).catch(() => {});
+      }
+    }, 0);
   });
 
   // The program's settings (emscripten reads them from the global Module).
@@ -615,16 +956,9 @@
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onRuntimeInitialized() {
-      ready = true;
-      setStatus('');
-      call('moonbarr_settings', [localStorage.getItem(KEPT) || '']);
-      request(FROM_ADDRESS, location.search);
-      // Pads the browser already shows (pressed before the page was ready).
-      if ([...navigator.getGamepads()].some((pad) => pad && pad.connected)) watchPads();
-    },
     onAbort(what) {
       page.refused(1, `moonbarr: ${what}`);
     },
   };
+  canvas.focus();
 })();

@@ -44,6 +44,8 @@ void PrintNumber(long v);
 // characters as they stand. The first dropped digit rounds half up; a value too wide for its
 // positions prints in full after a percent sign.
 void PrintUsing(std::string_view format, double v);
+// The text PrintUsing prints; it needs no machine.
+std::string FormatUsing(std::string_view format, double v);
 // Prints (n modulo 256) modulo 80 blanks in the current colours.
 void PrintBlanks(int n);
 // Text screen: every cell a blank in the current colours. Graphics screen: the viewport

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "flow/game_host.h"
 #include "hosting/rumble.h"
 #include "hosting/settings.h"
 #include "hosting/text_panel.h"
 
 namespace moonbarr {
+
+// What the person's keys do at a key wait: nothing (the keys are being replayed, or the
+// player at the other machine answers), only Esc and F1 (the computer answers), or all.
+enum class PersonsKeys { kNone, kEscAndF1, kAll };
 
 // Called by the session on the thread that hands it the person's events (the window's main
 // thread, the page's one thread), unless a method says "any thread".
@@ -44,6 +49,12 @@ class HostEffects {
   virtual void Rumble(const RumbleStrength& rumble) = 0;
   // The person quits (the menu's Quit): the run ends as a closed window ends it.
   virtual void Quit() = 0;
+  // Game thread: the key wait the game is at and what the person's keys do there; told again
+  // when that changes while the game waits (an opponent chosen in the menu).
+  virtual void ShowKeyWait(const KeyWaitInfo& wait, PersonsKeys keys) {
+    static_cast<void>(wait);
+    static_cast<void>(keys);
+  }
 };
 
 // The game's clock as the game's thread waits on it.

@@ -42,6 +42,10 @@ class PauseMenu {
   PauseMenu(const Settings& settings, std::string fixedOpponent);
 
   MenuCommand Press(MenuKey key);
+  // A tap (or a click) on a row of the panel's cells: on an item, that item chosen as if
+  // selected and Enter pressed; on the question whether to quit, its answer; on the controls,
+  // back. A row that is none of these does nothing (the panel's tapRows name them).
+  MenuCommand Tap(int row);
   const Settings& settings() const { return settings_; }
   // The settings changed outside the menu (F11 toggled fullscreen).
   void Update(const Settings& settings) { settings_ = settings; }

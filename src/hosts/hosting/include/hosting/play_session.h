@@ -63,6 +63,8 @@ class PlaySession {
   // A key the person typed (a key-down's key, or one of a text's): counts only where the
   // person answers; while the computer answers, only Esc and F1 do.
   void PersonPressed(const KeyPress& key);
+  // A tap (or a click) on the open menu's panel, on this row of its cells.
+  void MenuTap(int row);
   // What the host's pad board says its looks and repeats did.
   void PadEvents(const std::vector<PadEvent>& events);
   // The page's buttons and the window's own keys.
@@ -94,6 +96,7 @@ class PlaySession {
   bool KeyboardEmpty() const;
   void OpenMenu();
   void MenuPress(MenuKey key);
+  void Do(const MenuCommand& command);
   void PadPress(int slot, PadControl control);
   // A setting changed in the menu or by the host's keys takes its entry's effect and is kept.
   void Apply(Setting which);

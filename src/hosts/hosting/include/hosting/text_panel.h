@@ -28,6 +28,7 @@ struct TextPanel {
   int rows = 0;
   std::vector<PanelCell> cells;  // row by row
   PanelPlace place = PanelPlace::kCentre;
+  std::vector<int> tapRows = {};  // the rows a tap or a click acts on, top first
   bool operator==(const TextPanel&) const = default;
 };
 

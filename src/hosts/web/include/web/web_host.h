@@ -1,9 +1,9 @@
 // The host of the game in a web page. The game runs on the page's own thread and hands it
 // back at every wait (the build's Asyncify turns the waits into awaits): the page's clock
-// paces it, the canvas shows its screen, the page's keyboard types, and the page's audio
-// worklet plays its speaker. The rules of play are the play session's; the page keeps only
-// its effects. The page's side is page/page.js; the two talk through the small functions of
-// page_bridge.cpp.
+// paces it, the canvas shows its screen, the page's keyboard and touch controls type, the
+// page's audio worklet plays its speaker, and its screen reader hears what changed. The rules of
+// play are the play session's; the page keeps only its effects. The page's side is page/page.js;
+// the two talk through the small functions of page_bridge.cpp.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "hosting/run_plan.h"
 #include "hosting/settings.h"
 #include "web/browser_keys.h"
+#include "web/page_speech.h"
 
 namespace moonbarr {
 
@@ -43,12 +44,14 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   KeyAction::Kind KeyDown(const BrowserKey& event);
   // From the page: a look at a gamepad (see LookAtBrowserPad).
   void Pad(int index, std::string_view id, int buttons, int x, int y);
-  // From the page: its Menu button opens or closes the pause menu; its Sound button; the
-  // page went in or out of fullscreen; the menu's layer changed its size.
+  // From the page: one of its touch controls (page_touch.h) was pressed, typing its key.
+  void Touch(std::string_view control);
+  // From the page: its Menu button opens or closes the pause menu; a tap on a row of the
+  // open menu's panel; its Sound button; the page went in or out of fullscreen.
   void ToggleMenu();
+  void MenuTap(int row);
   void ToggleSound();
   void FullscreenChanged(bool on);
-  void DrawMenu();
   // From the page: ends the run at its next wait, as a closed window does.
   void Stop();
   // From the page: the screen as a PNG file, for the page to save.
@@ -80,6 +83,7 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   void Say(const std::string& line) override;
   void Rumble(const RumbleStrength& rumble) override;
   void Quit() override;
+  void ShowKeyWait(const KeyWaitInfo& wait, PersonsKeys keys) override;
   // SessionClock.
   void Rest(std::int64_t deadline) override;
   void Wake() override;
@@ -88,7 +92,7 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   double PageNow() const;
   std::int64_t RealNow() const;
   // Puts the screen on the canvas if it changed, at most once a frame unless forced.
-  void Show(bool force);
+  void ShowScreen(bool force);
   // Gives the page its thread for this long (below 0: until woken), then checks that the
   // run goes on.
   void Yield(std::int64_t ns);
@@ -103,11 +107,10 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   std::vector<std::uint32_t> rgba_;
   std::string replay_;
 
-  Settings settings_;         // in force between runs
-  std::string keptSettings_;  // as the page keeps them
-  std::optional<TextPanel> panel_;
+  Settings settings_;               // in force between runs
+  std::string keptSettings_;        // as the page keeps them
   std::optional<double> heldAtMs_;  // the page's clock when the menu opened, while it is open
-  std::vector<std::uint32_t> overlay_;
+  Narrator narrator_;
   PadBoard pads_;
   std::optional<PlaySession> session_;  // while a run is under way
 };

@@ -1,8 +1,8 @@
 // Prints the game clock at each key wait of a run, in nanoseconds, one a line, followed by
-// " computer" where the computer answers: the times the browser test holds the page's
-// against. As when a person types, a second passes before each of the script's keys, so
-// that the sound of one screen is over before the next begins; the computer types its own
-// keys when a person would have.
+// " computer" where the computer answers: the times the page's measurement
+// (page_measure.js) holds the page's against. As when a person types, a second passes
+// before each of the script's keys, so that the sound of one screen is over before the next
+// begins; the computer types its own keys when a person would have.
 //   key_wait_clock --seed N --clock YYYY-MM-DDTHH:MM:SS --keys SCRIPT [--computer SIDE]...
 #include <algorithm>
 #include <cstdio>
