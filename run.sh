@@ -7,6 +7,8 @@
 #   ./run.sh sanitize                  build and run every test under ASan and UBSan
 #   ./run.sh bench                     build and run the benchmarks
 #   ./run.sh package                   build the Debian package and check it with lintian
+#   ./run.sh windows                   cross-build the Windows program, test it under Wine,
+#                                      and make its zip and installer
 set -euo pipefail
 # This folder, found without starting a process: on a busy machine each costs tens of
 # milliseconds, and a second play should start at once.
@@ -110,8 +112,14 @@ case "$command" in
     install_deps play relay test package
     "$root/scripts/build-deb.sh"
     ;;
+  windows)
+    install_deps play windows
+    # The Linux program, whose pictures the Windows program's must equal.
+    build_program moonbarr
+    "$root/scripts/build-windows.sh" "$root/build-play/src/moonbarr"
+    ;;
   *)
-    sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '4,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

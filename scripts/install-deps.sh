@@ -56,6 +56,13 @@ group_browser=(
 group_package=(
   dpkg-dev debhelper lintian git
 )
+# The Windows build: the cross compiler (its -posix variant: the -win32 one has no
+# std::thread in GCC 12), Wine to run the build's programs and tests, NSIS for the
+# installer, icoutils for the icon, and dpkg-dev to unpack Debian's source packages of the
+# libraries; its tests' virtual display.
+group_windows=(
+  g++-mingw-w64-x86-64-posix wine wine64 nsis icoutils dpkg-dev xvfb
+)
 # The start-time measurement against DOSBox on a virtual display, and its X client.
 group_start=(
   xvfb dosbox gcc libx11-dev libxext-dev libxtst-dev

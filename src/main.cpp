@@ -13,6 +13,7 @@
 #include "hosting/stop_signal.h"
 #include "machine/program_exit.h"
 #include "network/network_play.h"
+#include "platform/console.h"
 #include "sdl/sdl_host.h"
 
 using namespace moonbarr;
@@ -92,6 +93,7 @@ int RunWindow(RunPlan& plan, NetworkPlay* network, SettingsFile& settingsFile,
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseParentConsole();
   // From the start, a stop signal ends the program normally, whenever it comes.
   InstallStopSignals();
   std::string error;

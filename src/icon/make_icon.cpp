@@ -11,6 +11,7 @@
 #include "icon/icon.h"
 #include "machine/program_exit.h"
 #include "pictures/png.h"
+#include "platform/paths.h"
 #include "window_icon/window_icon.h"
 
 using namespace moonbarr;
@@ -19,7 +20,7 @@ namespace {
 
 std::string WriteWindowSource(const std::string& path) {
   const std::vector<std::uint32_t> argb = IconArgb(DrawIcon(kWindowIconSize));
-  std::ofstream out(path);
+  std::ofstream out(PathOf(path), std::ios::binary);
   out << "// Drawn by make_icon when the program is built; never edited by hand.\n"
       << "#include \"window_icon/window_icon.h\"\n\n"
       << "namespace moonbarr {\n\n"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    std::string error = WriteThemeIcons(argv[1], argv[2]);
+    std::string error = WriteThemeIcons(argv[1], PathOf(argv[2]));
     if (error.empty()) error = WriteWindowSource(argv[3]);
     if (!error.empty()) {
       std::cerr << "make_icon: " << error << "\n";

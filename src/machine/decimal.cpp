@@ -117,6 +117,9 @@ std::string ShortestFixedByRoundTrip(double v) {
 }
 
 std::string ShortestFixed(double v) {
+#if defined(_WIN32) && !(defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L)
+#error "Windows' C library reads some tiny decimals back wrongly: the fallback would misprint"
+#endif
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);

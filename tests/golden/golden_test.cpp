@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <sys/wait.h>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "support/files.h"
 #include "support/png_reader.h"
+#include "support/program.h"
 
 namespace moonbarr {
 namespace {
@@ -55,7 +54,7 @@ void WriteDiff(const DecodedPng& expected, const DecodedPng& actual, const fs::p
   image.width = static_cast<png_uint_32>(expected.width);
   image.height = static_cast<png_uint_32>(expected.height);
   image.format = PNG_FORMAT_RGB;
-  png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  png_image_write_to_file(&image, path.string().c_str(), 0, rgb.data(), 0, nullptr);
 }
 
 // Why the program's picture does not show what the golden one does, by their pixels and
@@ -113,12 +112,11 @@ TEST_P(Golden, SnapshotsMatchTheCommittedPictures) {
   fs::remove_all(results);
   fs::create_directories(results);
   const fs::path replay = kGolden / (name + ".replay");
-  const std::string command = std::string(MOONBARR_BINARY) + " --headless --replay '" +
-                              replay.string() + "' --snapshots '" + snapshots.string() + "' 2>'" +
-                              (results / "stderr.txt").string() + "'";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
-      << replay << " does not play to a normal end: " << test::ReadFile(results / "stderr.txt");
+  test::Launch launch;
+  launch.args = {"--headless", "--replay", replay.string(), "--snapshots", snapshots.string()};
+  launch.errors = (results / "stderr.txt").string();
+  ASSERT_EQ(test::RunProgram(MOONBARR_BINARY, launch), 0)
+      << replay << " does not play to a normal end: " << test::ReadFile(launch.errors);
 
   std::vector<fs::path> pictures;
   for (const auto& entry : fs::directory_iterator(kGolden / name)) {

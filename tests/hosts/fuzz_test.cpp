@@ -4,18 +4,11 @@
 // a sanitizer's report.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "flow/run_game.h"
 #include "headless/headless_host.h"
@@ -24,8 +17,7 @@
 #include "machine/key_script.h"
 #include "machine/program_exit.h"
 #include "support/files.h"
-
-extern char** environ;
+#include "support/program.h"
 
 namespace moonbarr {
 namespace {
@@ -191,8 +183,8 @@ TEST_F(Fuzz, RandomCommandLinesEndWithADocumentedStatus) {
                                             " ",
                                             "5\nesc\tspace",
                                             "\x1B[31m"};
-  // Pictures and recordings go to the test's folder only; the devices are read, or written
-  // by the recorder, which never replaces a file.
+  // Pictures and recordings go to the test's folder only; the devices (where the system has
+  // them) are read, or written by the recorder, which never replaces a file.
   const std::vector<std::string> files = {In("replay.txt"),      In("garbage.txt"),  In("folder"),
                                           In("missing.txt"),     In("out.txt"),      In("out.png"),
                                           In("folder/0001.png"), In("nowhere/x.png")};
@@ -236,36 +228,17 @@ TEST_F(Fuzz, RandomCommandLinesEndWithADocumentedStatus) {
       if (!option.empty()) args.push_back(option);
       if (given && Below(10) != 0) args.push_back(Pick(*given));
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    test::Launch launch;
+    launch.args.assign(args.begin() + 1, args.end());
+    launch.errors = errors;
     // A run that does not end within a minute hangs.
-    int raw = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(child, &raw, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, &raw, 0);
-        ADD_FAILURE() << "hangs";
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const std::optional<int> ended = test::RunProgram(args[0], launch);
 
     std::string line;
     for (std::size_t i = 1; i < args.size(); ++i) line += " '" + args[i] + "'";
     const std::string said = test::ReadFile(errors);
-    ASSERT_TRUE(WIFEXITED(raw)) << line << "\n" << said;
-    const int status = WEXITSTATUS(raw);
+    ASSERT_TRUE(ended) << line << " hangs or was killed\n" << said;
+    const int status = *ended;
     EXPECT_TRUE(status >= 0 && status <= 3) << line << " ended with " << status << "\n" << said;
     // Standard error holds the program's own lines only.
     std::istringstream lines(said);

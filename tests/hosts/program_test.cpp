@@ -1,124 +1,106 @@
 // The program as a user starts it: its command line, exit statuses, snapshots and replays.
+// (What only a POSIX shell can do to it is in program_posix_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "support/files.h"
-
+#include "hosts/program_run.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string errors;
-};
+using Program = test::ProgramTest;
+using test::Args;
+using test::Result;
+using test::operator+;
 
-class Program : public test::FolderTest {
- protected:
-  // Runs moonbarr with the arguments (already quoted for the shell), after the shell
-  // commands of before (which may limit the run).
-  Result Run(const std::string& args, const std::string& before = "") {
-    const std::string errors = (dir_ / "stderr.txt").string();
-    const std::string command =
-        "(" + before + std::string(MOONBARR_BINARY) + " " + args + ") 2>" + errors;
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(errors)};
-  }
-};
-
-const char* kSeries = "'5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space'";
+const char* kSeries = "5 right*5 enter enter up left*40 enter f1 enter*30 y enter*30 n space";
 
 TEST_F(Program, VersionNamesTheProgramAndTheGameItPlays) {
-  ASSERT_EQ(Run("--version >" + In("version.txt")).status, 0);
-  const std::string out = test::ReadFile(In("version.txt"));
+  test::Launch launch;
+  launch.output = In("version.txt");
+  ASSERT_EQ(Run({"--version"}, launch).status, 0);
+  const std::string out = test::ReadText(In("version.txt"));
   EXPECT_EQ(out.rfind("moonbarr " MOONBARR_VERSION "\n", 0), 0U) << out;
   EXPECT_NE(out.find("Moonbarr VGA 4.5,"), std::string::npos) << out;
 }
 
 TEST_F(Program, ExitStatusesTellHowARunEnded) {
+  std::ofstream(In("file.txt")) << "a file";
   struct Case {
-    std::string args;
+    Args args;
     int status;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
-      {"--version", 0, ""},
-      {"--headless --seed 1 --keys '5 esc space'", 0, ""},
-      {"--headless --seed 1 --keys '5 esc'", 3, "used up"},
-      {"--sead 1", 2, "--sead"},
-      {"--headless --keys '5 entr'", 2, "entr"},
-      {"--headless --replay " + In("missing.txt"), 1, "missing.txt"},
-      {"--headless --snapshots /proc/moonbarr", 1, "/proc/moonbarr"},
-      {"--headless --screenshot /nonexistent-folder/shot.png", 1, "shot.png"},
-      {"--headless --replay x --seed 2", 2, "--replay"},
+      {{"--version"}, 0, ""},
+      {{"--headless", "--seed", "1", "--keys", "5 esc space"}, 0, ""},
+      {{"--headless", "--seed", "1", "--keys", "5 esc"}, 3, "used up"},
+      {{"--sead", "1"}, 2, "--sead"},
+      {{"--headless", "--keys", "5 entr"}, 2, "entr"},
+      {{"--headless", "--replay", In("missing.txt")}, 1, "missing.txt"},
+      {{"--headless", "--snapshots", In("file.txt") + "/moonbarr"}, 1, "file.txt"},
+      {{"--headless", "--screenshot", In("nonexistent-folder") + "/shot.png"}, 1, "shot.png"},
+      {{"--headless", "--replay", "x", "--seed", "2"}, 2, "--replay"},
   };
   for (const Case& c : cases) {
     const Result result = Run(c.args);
-    EXPECT_EQ(result.status, c.status) << c.args << "\n" << result.errors;
-    EXPECT_NE(result.errors.find(c.says), std::string::npos) << c.args << "\n" << result.errors;
+    EXPECT_EQ(result.status, c.status) << Named(c.args) << "\n" << result.errors;
+    EXPECT_NE(result.errors.find(c.says), std::string::npos) << Named(c.args) << "\n"
+                                                             << result.errors;
   }
   std::ofstream(In("bad.txt"))
       << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\nkeys ?? x\n";
-  const Result malformed = Run("--headless --replay " + In("bad.txt"));
+  const Result malformed = Run({"--headless", "--replay", In("bad.txt")});
   EXPECT_EQ(malformed.status, 1);
   EXPECT_NE(malformed.errors.find("line 4"), std::string::npos) << malformed.errors;
 }
 
 TEST_F(Program, ErrorLinesQuoteWhatTheUserGaveAndTheTailTakesNoControlCharacters) {
   struct Case {
-    std::string args;  // printf spells the bytes a shell cannot
+    Args args;
     int status;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
-      {"--help >/dev/full", 1, "moonbarr: cannot write to standard output: No space left"},
-      {"--version >/dev/full", 1, "moonbarr: cannot write to standard output: No space left"},
       // A line break in the tail would give the record file a second seed.
-      {"--headless --record " + In("r.txt") + " \"$(printf 'S5\\nseed 99 ')\"", 2,
+      {{"--headless", "--record", In("r.txt"), "S5\nseed 99 "},
+       2,
        "moonbarr: the command tail 'S5\\nseed 99 ' holds a control character"},
-      {"--headless \"$(printf 'S\\300\\265')\"", 2,
-       "moonbarr: the command tail 'S\\xC0\\xB5' is not valid UTF-8"},
-      {"--headless --keys \"$(printf '5 \\300\\265')\"", 2,
-       "moonbarr: --keys: key '\\xC0\\xB5' is not valid UTF-8"},
-      {"--seed \"$(printf '1\\033[2J\\n2')\"", 2, "moonbarr: --seed '1\\x1B[2J\\n2': give"},
-      {"--headless --replay \"$(printf 'a\\nb\\033c')\"", 1,
+      {{"--seed", "1\x1B[2J\n2"}, 2, "moonbarr: --seed '1\\x1B[2J\\n2': give"},
+      {{"--headless", "--replay",
+        "a\nb\x1B"
+        "c"},
+       1,
        "moonbarr: cannot read the replay file 'a\\nb\\x1Bc'"},
   };
   for (const Case& c : cases) {
     const Result result = Run(c.args);
-    EXPECT_EQ(result.status, c.status) << c.args;
-    EXPECT_TRUE(result.errors.starts_with(c.says)) << c.args << "\n" << result.errors;
-    // One line, and a second that points to --help after a wrong command line.
-    const auto lines = std::count(result.errors.begin(), result.errors.end(), '\n');
-    EXPECT_EQ(lines, c.status == 2 ? 2 : 1) << result.errors;
-    for (const char byte : result.errors) {
-      EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << result.errors;
-    }
+    EXPECT_EQ(result.status, c.status) << Named(c.args);
+    ExpectOneLineSaying(result, c.says);
   }
   EXPECT_FALSE(fs::exists(In("r.txt")));
 }
 
 TEST_F(Program, AnEmptyKeyScriptAndOneOfBlanksAreAlike) {
-  const Result empty = Run("--headless --seed 1 --keys ''");
-  const Result blanks = Run("--headless --seed 1 --keys '  '");
+  const Result empty = Run({"--headless", "--seed", "1", "--keys", ""});
+  const Result blanks = Run({"--headless", "--seed", "1", "--keys", "  "});
   EXPECT_EQ(empty.status, kExitKeysUsedUp);
   EXPECT_EQ(blanks.status, empty.status);
   EXPECT_EQ(blanks.errors, empty.errors);
 }
 
 TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
-  const std::string args = std::string("--headless --seed 42 --keys ") + kSeries;
-  ASSERT_EQ(Run(args + " --snapshots " + In("a") + " --screenshot " + In("a.png")).status, 0);
-  ASSERT_EQ(Run(args + " --snapshots " + In("b")).status, 0);
+  const Args series = {"--headless", "--seed", "42", "--keys", kSeries};
+  ASSERT_EQ(Run(series + Args{"--snapshots", In("a"), "--screenshot", In("a.png")}).status, 0);
+  ASSERT_EQ(Run(series + Args{"--snapshots", In("b")}).status, 0);
   const auto first = test::FilesIn(dir_ / "a");
   EXPECT_GT(first.size(), 60U);
   EXPECT_EQ(first, test::FilesIn(dir_ / "b"));
@@ -127,7 +109,7 @@ TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
   EXPECT_EQ(first.front().first, "0001.png");
 
   // Another date shows on the statistics screens only.
-  ASSERT_EQ(Run(args + " --clock 2001-02-03T04:05:06 --snapshots " + In("c")).status, 0);
+  ASSERT_EQ(Run(series + Args{"--clock", "2001-02-03T04:05:06", "--snapshots", In("c")}).status, 0);
   const auto dated = test::FilesIn(dir_ / "c");
   ASSERT_EQ(dated.size(), first.size());
   EXPECT_EQ(dated[0], first[0]);
@@ -135,100 +117,100 @@ TEST_F(Program, TheSameSeedAndKeysGiveTheSamePictures) {
 }
 
 TEST_F(Program, AKeyScriptThatRunsOutSavesTheScreen) {
-  const Result result = Run("--headless --seed 3 --keys '5 enter' --snapshots " + In("s") +
-                            " --screenshot " + In("out.png"));
+  const Result result = Run({"--headless", "--seed", "3", "--keys", "5 enter", "--snapshots",
+                             In("s"), "--screenshot", In("out.png")});
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.errors.find(In("out.png")), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find(Quoted(In("out.png"))), std::string::npos) << result.errors;
   const auto snapshots = test::FilesIn(dir_ / "s");
   ASSERT_EQ(snapshots.size(), 3U);  // the speed question, the first turn, the second turn
   EXPECT_EQ(test::ReadFile(In("out.png")), snapshots.back().second);
 }
 
 TEST_F(Program, ARecordedSeriesReplaysToTheSamePictures) {
-  ASSERT_EQ(Run(std::string("--headless --seed 77 --record ") + In("series.txt") + " --keys " +
-                kSeries + " --snapshots " + In("played") + " S7")
+  ASSERT_EQ(Run({"--headless", "--seed", "77", "--record", In("series.txt"), "--keys", kSeries,
+                 "--snapshots", In("played"), "S7"})
                 .status,
             0);
   const std::string record = test::ReadFile(In("series.txt"));
   EXPECT_NE(record.find("seed 77\nclock 1994-03-01T09:05:00\ntail S7\n"), std::string::npos);
-  ASSERT_EQ(
-      Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
+  ASSERT_EQ(Run({"--headless", "--replay", In("series.txt"), "--snapshots", In("replayed")}).status,
+            0);
   EXPECT_EQ(test::FilesIn(dir_ / "played"), test::FilesIn(dir_ / "replayed"));
 
   // The same file as an editor on another system saves it.
   std::string crlf = "\xEF\xBB\xBF";
   for (const char c : record) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   std::ofstream(In("crlf.txt"), std::ios::binary) << crlf;
-  ASSERT_EQ(Run("--headless --replay " + In("crlf.txt") + " --snapshots " + In("crlf")).status, 0);
+  ASSERT_EQ(Run({"--headless", "--replay", In("crlf.txt"), "--snapshots", In("crlf")}).status, 0);
   EXPECT_EQ(test::FilesIn(dir_ / "played"), test::FilesIn(dir_ / "crlf"));
+}
+
+// A user name with accents, in every path the program is given.
+TEST_F(Program, PathsWithAccentsWork) {
+  const std::string folder = In("Jos\xC3\xA9");
+  ASSERT_EQ(Run({"--headless", "--seed", "5", "--keys", "5 esc space", "--record",
+                 folder + "/s\xC3\xA9rie.txt", "--snapshots",
+                 folder + "/\xC3\xA9"
+                          "crans"})
+                .status,
+            0);
+  ASSERT_EQ(Run({"--headless", "--replay", folder + "/s\xC3\xA9rie.txt", "--screenshot",
+                 folder + "/derni\xC3\xA8re.png"})
+                .status,
+            0);
+  const auto shots = test::FilesIn(PathOf(folder + "/\xC3\xA9"
+                                                   "crans"));
+  ASSERT_FALSE(shots.empty());
+  EXPECT_EQ(test::ReadFile(PathOf(folder + "/derni\xC3\xA8re.png")), shots.back().second);
 }
 
 // What a user can do wrong with files, and what the program says: one line naming the file
 // and the reason, a documented status, and no file left half written or made for nothing.
+// (A disk that fills up, and devices, are tried in program_posix_test.cpp.)
 TEST_F(Program, FilesUnderAbuse) {
-  // No file may grow beyond 512 bytes (or 2 kB), as on a disk that fills up.
-  const std::string smallDisk = "ulimit -f 1; trap '' XFSZ; ";
-  const std::string smallDisk4 = "ulimit -f 4; trap '' XFSZ; ";
   fs::create_directories(dir_ / "folder");
-  std::ofstream(In("replay.txt")) << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n";
+  std::ofstream(In("replay.txt"), std::ios::binary)
+      << "moonbarr-replay 1\nseed 1\nclock 1994-03-01T09:05:00\n";
   std::string tooMany;
   for (int i = 0; i < 11; ++i) tooMany += "5*100000 ";
   struct Case {
-    std::string args;
-    std::string before;
+    Args args;
     int status;
     std::string says;
   };
   const Case cases[] = {
-      // The recording fills the disk in the middle of the series.
-      {"--headless --seed 1 --keys " + std::string(kSeries) + " --record " + In("r.txt"), smallDisk,
-       1, "cannot write the replay file " + Quoted(In("r.txt")) + ": File too large"},
-      {"--headless --seed 1 --keys esc --record /dev/full", "", 1,
-       "cannot write the replay file '/dev/full': No space left on device"},
-      {"--headless --seed 1 --keys '5 esc space' --snapshots " + In("s"), smallDisk4, 1,
-       "cannot write " + Quoted(In("s") + "/0001.png") + ": File too large"},
-      {"--headless --seed 1 --keys '5 esc space' --screenshot " + In("shot.png"), smallDisk4, 1,
-       "cannot write " + Quoted(In("shot.png")) + ": File too large"},
-      {"--headless --screenshot " + In("folder"), "", 1,
+      {{"--headless", "--screenshot", In("folder")},
+       1,
        "cannot write the screenshot " + Quoted(In("folder")) + ": Is a directory"},
       // The screenshot is not made before the run: a run that cannot start leaves none.
-      {"--headless --replay " + In("missing.txt") + " --screenshot " + In("shot.png"), "", 1,
+      {{"--headless", "--replay", In("missing.txt"), "--screenshot", In("shot.png")},
+       1,
        "cannot read the replay file " + Quoted(In("missing.txt")) + ": No such file or directory"},
-      {"--headless --replay " + In("folder"), "", 1,
+      {{"--headless", "--replay", In("folder")},
+       1,
        "cannot read the replay file " + Quoted(In("folder")) + ": Is a directory"},
-      {"--headless --replay /dev/zero", "", 1, "'/dev/zero': not a moonbarr replay file"},
-      {"--headless --keys '" + tooMany + "'", "", 2,
-       "--keys: more keys than a run may be given (1000000)"},
+      {{"--headless", "--keys", tooMany}, 2, "--keys: more keys than a run may be given (1000000)"},
       // Two names for one file.
-      {"--headless --keys esc --record " + In("x.png") + " --screenshot " + In("folder/../x.png"),
-       "", 2, "are the same file"},
-      {"--headless --replay " + In("replay.txt") + " --screenshot " + In("replay.txt"), "", 2,
+      {{"--headless", "--keys", "esc", "--record", In("x.png"), "--screenshot",
+        In("folder/../x.png")},
+       2,
+       "are the same file"},
+      {{"--headless", "--replay", In("replay.txt"), "--screenshot", In("replay.txt")},
+       2,
        "--replay " + Quoted(In("replay.txt")) + " and --screenshot " + Quoted(In("replay.txt")) +
            " are the same file"},
-      {"--headless --keys esc --snapshots " + In("s") + " --screenshot " + In("s/0002.png"), "", 2,
+      {{"--headless", "--keys", "esc", "--snapshots", In("s"), "--screenshot", In("s/0002.png")},
+       2,
        "is one of the snapshots that --snapshots " + Quoted(In("s")) + " will hold"},
-      {"--headless --keys esc --snapshots " + In("folder") + " --record " + In("folder/"), "", 2,
+      {{"--headless", "--keys", "esc", "--snapshots", In("folder"), "--record", In("folder/")},
+       2,
        "is the --snapshots folder"},
   };
   for (const Case& c : cases) {
-    const Result result = Run(c.args, c.before);
-    EXPECT_EQ(result.status, c.status) << c.args << "\n" << result.errors;
-    EXPECT_TRUE(result.errors.starts_with("moonbarr: ")) << result.errors;
-    EXPECT_NE(result.errors.substr(0, result.errors.find('\n')).find(c.says), std::string::npos)
-        << c.args << "\n"
-        << result.errors;
-    // One line; a wrong command line adds the pointer to --help.
-    const auto lines = std::count(result.errors.begin(), result.errors.end(), '\n');
-    EXPECT_EQ(lines, c.status == 2 ? 2 : 1) << result.errors;
-    // Nothing half written, no placeholder, no temporary file left behind.
-    EXPECT_FALSE(fs::exists(In("shot.png"))) << c.args;
-    EXPECT_FALSE(fs::exists(In("x.png"))) << c.args;
-    if (fs::exists(In("s"))) {
-      EXPECT_TRUE(fs::is_empty(In("s"))) << c.args;
-    }
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
-    }
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << Named(c.args) << "\n" << result.errors;
+    ExpectOneLineSaying(result, c.says);
+    ExpectNothingLeft();
   }
   // The replay that was to be overwritten is whole.
   EXPECT_EQ(test::ReadFile(In("replay.txt")),
@@ -238,42 +220,47 @@ TEST_F(Program, FilesUnderAbuse) {
 // The person plays the left gun at the panel's first aim, answers the question with n and
 // leaves; the computer plays the right gun. Spare fire keys fall on the question and are
 // ignored there.
-const char* kAgainstTheComputer = "--headless --computer right --keys '5 enter*30 n space'";
+const Args kAgainstTheComputer = {"--headless", "--computer", "right", "--keys",
+                                  "5 enter*30 n space"};
 
 TEST_F(Program, TheWindowReadsItsSettingsFileAndTheHeadlessRunNever) {
-  fs::create_directories(dir_ / "config/moonbarr");
-  const std::string file = In("config") + "/moonbarr/settings.conf";
-  std::ofstream(file) << "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
-  const std::string before = "export XDG_CONFIG_HOME=" + In("config") +
-                             " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy; ";
+  const std::string file = (dir_ / "config" / test::kSettingsPlace.file).string();
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file, std::ios::binary)
+      << "volume = loud\nwindow-size = 800x600\n\ncolour = green\n";
+  test::Launch launch;
+  launch.environment = {{test::kSettingsPlace.variable, In("config")},
+                        {"SDL_VIDEODRIVER", "offscreen"},
+                        {"SDL_AUDIODRIVER", "dummy"}};
   // The window: one line naming the file, its first line it cannot use and how many more;
   // those lines are commented out with the reason, so that the next start says nothing. The
   // command line's sound and size are this run's alone and are not written.
-  const Result window = Run("--mute --scale 1 --seed 4 --keys '5 esc space'", before);
-  EXPECT_EQ(window.status, 0);
-  EXPECT_EQ(window.errors, "moonbarr: " + file +
-                               ":1: volume 'loud': give a whole number from 0 to 100; using 100 "
-                               "... and 1 more\n");
+  const Args window = {"--mute", "--scale", "1", "--seed", "4", "--keys", "5 esc space"};
+  const Result first = Run(window, launch);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.errors, "moonbarr: " + file +
+                              ":1: volume 'loud': give a whole number from 0 to 100; using 100 "
+                              "... and 1 more\n");
   EXPECT_EQ(test::ReadFile(file),
             "# volume = loud  (not used: give a whole number from 0 to 100)\n"
             "window-size = 800x600\n\n# colour = green  (not used: an unknown setting)\n");
-  EXPECT_EQ(Run("--mute --scale 1 --seed 4 --keys '5 esc space'", before).errors, "");
+  EXPECT_EQ(Run(window, launch).errors, "");
 
-  const Result headless = Run("--headless --seed 4 --keys '5 esc space'", before);
+  const Result headless = Run({"--headless", "--seed", "4", "--keys", "5 esc space"}, launch);
   EXPECT_EQ(headless.status, 0);
   EXPECT_EQ(headless.errors, "");
 }
 
 TEST_F(Program, ASeriesAgainstTheComputerReplaysWithoutIt) {
-  ASSERT_EQ(Run(std::string(kAgainstTheComputer) + " --seed 21 --record " + In("series.txt") +
-                " --snapshots " + In("played"))
+  ASSERT_EQ(Run(kAgainstTheComputer +
+                Args{"--seed", "21", "--record", In("series.txt"), "--snapshots", In("played")})
                 .status,
             0);
   const std::string record = test::ReadFile(In("series.txt"));
   // More keys were taken than the script holds: the computer's.
   EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 4 + 33);
-  ASSERT_EQ(
-      Run("--headless --replay " + In("series.txt") + " --snapshots " + In("replayed")).status, 0);
+  ASSERT_EQ(Run({"--headless", "--replay", In("series.txt"), "--snapshots", In("replayed")}).status,
+            0);
   const auto played = test::FilesIn(dir_ / "played");
   EXPECT_GT(played.size(), 40U);
   EXPECT_EQ(played, test::FilesIn(dir_ / "replayed"));
@@ -281,8 +268,8 @@ TEST_F(Program, ASeriesAgainstTheComputerReplaysWithoutIt) {
 
 TEST_F(Program, TheSameSeedAndKeysGiveTheSameComputerMoves) {
   const auto record = [&](const std::string& name, int seed) {
-    EXPECT_EQ(Run(std::string(kAgainstTheComputer) + " --level 3 --seed " + std::to_string(seed) +
-                  " --record " + In(name))
+    EXPECT_EQ(Run(kAgainstTheComputer +
+                  Args{"--level", "3", "--seed", std::to_string(seed), "--record", In(name)})
                   .status,
               0);
     const std::string text = test::ReadFile(In(name));

@@ -54,13 +54,7 @@ TEST_F(ReplayFile, AFailedWriteNamesTheFileAndTheReason) {
   ReplayRecorder nowhere;
   EXPECT_EQ(nowhere.Open("/nonexistent-folder/r.txt", 1, {}, ""),
             "cannot write the replay file '/nonexistent-folder/r.txt': No such file or directory");
-  // A full disk: every write fails.
-  ReplayRecorder full;
-  EXPECT_EQ(full.Open("/dev/full", 1, {}, ""),
-            "cannot write the replay file '/dev/full': No space left on device");
-  // Said once: what follows writes nothing and says nothing more.
-  EXPECT_EQ(full.KeyTaken({13, 0}), "");
-  EXPECT_EQ(full.Close(), "");
+  // A full disk is tried in files_posix_test.cpp.
 }
 
 TEST_F(ReplayFile, FilesFromOtherEditorsAndOlderRecordersAreRead) {
@@ -138,7 +132,8 @@ TEST_F(ReplayFile, MalformedFilesSayWhatIsWrong) {
 }
 
 TEST_F(ReplayFile, WhatIsNoReplayIsRefusedWithoutReadingItAll) {
-  // A file of a gigabyte, sparse, with a valid first line or none; endless zeros; a folder.
+  // A file of a gigabyte, sparse, with a valid first line or none; a folder. (Endless zeros
+  // are tried in files_posix_test.cpp.)
   const std::string sparse = Write(kHeader + kSeedAndClock, "sparse.txt");
   fs::resize_file(sparse, 1ULL << 30);
   const std::string huge = Write("", "huge.txt");
@@ -150,7 +145,6 @@ TEST_F(ReplayFile, WhatIsNoReplayIsRefusedWithoutReadingItAll) {
   const std::pair<std::string, std::string> cases[] = {
       {sparse, Quoted(sparse) + ": line 4: longer than 65536 bytes"},
       {huge, Quoted(huge) + ": not a moonbarr replay file"},
-      {"/dev/zero", "'/dev/zero': not a moonbarr replay file"},
       {dir_.string(), "cannot read the replay file " + Quoted(dir_.string()) + ": Is a directory"},
       {Write(big, "big.txt"), Quoted((dir_ / "big.txt").string()) + ": larger than 32 MB"},
       {(dir_ / "missing.txt").string(), "No such file or directory"},

@@ -31,6 +31,14 @@ std::string ReadFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+std::string ReadText(const std::filesystem::path& path) {
+  std::string text = ReadFile(path);
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
 std::vector<std::pair<std::string, std::string>> FilesIn(const std::filesystem::path& folder) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

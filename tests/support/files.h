@@ -29,6 +29,10 @@ class FolderTest : public ::testing::Test {
 // The bytes of a file; empty if it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+// The text of a file that a program wrote with its standard streams: lines end in LF alone,
+// also where those streams end them in CR LF (Windows).
+std::string ReadText(const std::filesystem::path& path);
+
 // Every file of a folder with its bytes, by name.
 std::vector<std::pair<std::string, std::string>> FilesIn(const std::filesystem::path& folder);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/utf8.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 
@@ -20,14 +21,14 @@ struct NamedFile {
 // The file's path with links and dots resolved as far as it exists.
 fs::path Resolved(const std::string& path) {
   std::error_code error;
-  const fs::path absolute = fs::absolute(path, error).lexically_normal();
+  const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
   const fs::path resolved = fs::weakly_canonical(absolute, error);
   return error ? absolute : resolved;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return Resolved(a) == Resolved(b) || fs::equivalent(a, b, error);
+  return Resolved(a) == Resolved(b) || fs::equivalent(PathOf(a), PathOf(b), error);
 }
 
 // The names of the snapshots: 0001.png, 0002.png, ... (more digits past 9999).

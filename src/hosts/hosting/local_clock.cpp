@@ -4,13 +4,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/local_time.h"
+
 namespace moonbarr {
 
 CivilTime LocalClock() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   CivilTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;

@@ -1,6 +1,8 @@
 #include "hosting/replay_file.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "machine/key_script.h"
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "platform/files.h"
 
 namespace moonbarr {
 
@@ -25,11 +28,21 @@ struct FileCloser {
 class FileBytes {
  public:
   explicit FileBytes(std::FILE* file) : file_(file) {}
-  int Next() { return getc_unlocked(file_); }
+  int Next() {
+    if (at_ == filled_) {
+      filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      at_ = 0;
+      if (filled_ == 0) return EOF;
+    }
+    return static_cast<unsigned char>(buffer_[at_++]);
+  }
   bool Failed() const { return std::ferror(file_) != 0; }
 
  private:
   std::FILE* file_;
+  std::array<char, 65536> buffer_;
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
 };
 
 // ...or a text in memory (a file dropped on the web page).
@@ -174,7 +187,7 @@ std::optional<Replay> ReadReplay(Bytes bytes, const std::string& name, CannotRea
 }  // namespace
 
 std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
   const auto cannotRead = [&] {
     error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno);
   };
@@ -211,7 +224,7 @@ std::string ReplayRecorder::Failed() const {
 std::string ReplayRecorder::Open(const std::string& path, std::uint32_t seed,
                                  const CivilTime& clock, const std::string& tail) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = OpenFile(path, "wb");
   if (!file_) return Failed();
   return Write(ReplayHeader(seed, clock, tail));
 }

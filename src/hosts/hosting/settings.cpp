@@ -1,9 +1,4 @@
 // The settings file on disk and the folders the settings name.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +8,9 @@
 #include <memory>
 
 #include "hosting/settings.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 
@@ -20,33 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The home folder, or an empty string.
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home && *home == '/' ? home : "";
-}
-
-// What xdg-user-dir says the pictures folder is, or an empty string.
-std::string PicturesFolder() {
-  struct Closer {
-    void operator()(std::FILE* pipe) const { pclose(pipe); }
-  };
-  const std::unique_ptr<std::FILE, Closer> pipe(popen("xdg-user-dir PICTURES 2>/dev/null", "r"));
-  if (!pipe) return "";
-  std::string folder;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) folder += buffer;
-  while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
-  return folder.starts_with('/') ? folder : "";
-}
-
 // The file on disk. These few functions are all that touch it.
 
 // The file a path leads to, its links followed (as many as the system follows), so that a
 // link's target is read and replaced and the link stays.
 fs::path FinalTarget(const std::string& path) {
   constexpr int kMostLinks = 40;
-  fs::path target = path;
+  fs::path target = PathOf(path);
   for (int hop = 0; hop < kMostLinks; ++hop) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(target, error))) break;
@@ -74,7 +52,7 @@ std::string ReadSmallFile(const fs::path& path, std::string& text, bool& missing
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, Closer> file(OpenFile(path.string(), "rb"));
   if (!file) return std::strerror(errno);
   char buffer[4096];
   std::size_t read = 0;
@@ -90,50 +68,6 @@ std::string ReadSmallFile(const fs::path& path, std::string& text, bool& missing
   return "";
 }
 
-// Holds a lock on a folder while it lives, so that one process at a time changes a file in
-// it. Where no lock can be had, the writes still go through temporary files of their own.
-class FolderLock {
- public:
-  explicit FolderLock(const fs::path& folder)
-      : descriptor_(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (descriptor_ < 0) return;
-    while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FolderLock() {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int descriptor_;
-};
-
-// Replaces the file at target whole with text: a temporary file of this process in the same
-// folder, with the file's permissions, written out to the disk, then renamed over it. Returns
-// an empty string, or why not; then the file is as it was and no temporary is left.
-std::string ReplaceFile(const fs::path& target, std::string_view text) {
-  const std::string temporary = target.string() + "." + std::to_string(getpid()) + ".new";
-  struct stat old {};
-  const bool existed = stat(target.c_str(), &old) == 0;
-  const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return std::strerror(errno);
-  int why = 0;
-  if (existed && fchmod(descriptor, old.st_mode & 07777) != 0) why = errno;
-  for (std::size_t written = 0; why == 0 && written < text.size();) {
-    const ssize_t wrote = write(descriptor, text.data() + written, text.size() - written);
-    if (wrote < 0 && errno != EINTR) why = errno;
-    if (wrote > 0) written += static_cast<std::size_t>(wrote);
-  }
-  if (why == 0 && fsync(descriptor) != 0) why = errno;
-  if (close(descriptor) != 0 && why == 0) why = errno;
-  if (why == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) why = errno;
-  if (why == 0) return "";
-  unlink(temporary.c_str());
-  return std::strerror(why);
-}
-
 // Changes the file at path as it is on disk at this moment, under its folder's lock: the
 // change is given what the file holds (nothing, when there is none) and returns what it is
 // to hold. Returns an empty string, or why the file could not be read or written.
@@ -144,13 +78,14 @@ std::string Rewrite(const std::string& path,
                              !fs::create_directories(target.parent_path(), error) && error) {
     return error.message();
   }
-  const FolderLock lock(target.parent_path());
+  const FolderLock lock(target.parent_path().string());
   std::string text;
   bool missing = false;
   if (std::string why = ReadSmallFile(target, text, missing); !why.empty()) return why;
   const std::string changed = change(text);
   if (changed == text) return "";
-  return ReplaceFile(target, changed);
+  const int why = WriteWholeFile(target.string(), changed);
+  return why == 0 ? "" : std::strerror(why);
 }
 
 }  // namespace
@@ -178,14 +113,8 @@ SettingsFile::SettingsFile(std::string path, std::vector<std::string>& warnings)
 }
 
 std::string SettingsFile::DefaultPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder = config && *config == '/' ? config : "";
-  if (folder.empty()) {
-    const std::string home = Home();
-    if (home.empty()) return "";
-    folder = home + "/.config";
-  }
-  return folder + "/moonbarr/settings.conf";
+  const std::string folder = SettingsFolder();
+  return folder.empty() ? "" : (PathOf(folder) / "settings.conf").string();
 }
 
 std::string SettingsFile::Remember(Setting which, const Settings& now) {
@@ -200,14 +129,14 @@ std::string SettingsFile::Remember(Setting which, const Settings& now) {
 
 std::string ScreenshotFolder(const std::string& setting) {
   if (setting == "~" || setting.starts_with("~/")) {
-    const std::string home = Home();
+    const std::string home = HomeFolder();
     return (home.empty() ? "." : home) + setting.substr(1);
   }
   if (!setting.empty()) return setting;
   std::string pictures = PicturesFolder();
-  if (pictures.empty()) pictures = Home();
+  if (pictures.empty()) pictures = HomeFolder();
   if (pictures.empty()) pictures = ".";
-  return pictures + "/Moonbarr";
+  return (PathOf(pictures) / "Moonbarr").string();
 }
 
 }  // namespace moonbarr

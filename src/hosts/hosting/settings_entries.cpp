@@ -6,6 +6,8 @@
 #include "hosting/text_lines.h"
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 
@@ -136,8 +138,9 @@ std::string WriteWindowSize(const Settings& settings) {
 }
 
 std::string ReadFolder(Settings& settings, std::string_view value) {
-  if (!value.empty() && !value.starts_with('/') && value != "~" && !value.starts_with("~/")) {
-    return "give a folder's full path, as /home/me/Pictures or ~/Pictures, or nothing";
+  if (!value.empty() && !IsFullPath(value) && value != "~" && !value.starts_with("~/")) {
+    return "give a folder's full path, as " + std::string(kFullPathExample) +
+           " or ~/Pictures, or nothing";
   }
   settings.screenshots = value;
   return "";

@@ -6,6 +6,7 @@
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 #include "pictures/png.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 
@@ -16,7 +17,7 @@ std::string Snapshots::Prepare() {
   // Nothing is written to try: the pictures themselves are renamed into place when whole.
   if (!folder_.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(folder_, error);
+    std::filesystem::create_directories(PathOf(folder_), error);
     if (error)
       return "cannot create the snapshot folder " + Quoted(folder_) + ": " + error.message();
     if (const std::string why = WhyPngNotWritable(folder_ + "/0001.png"); !why.empty()) {

@@ -1,7 +1,5 @@
 #include "protocol/lines.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -9,6 +7,7 @@
 #include "machine/key_script.h"
 #include "machine/utf8.h"
 #include "machine/whole_number.h"
+#include "platform/system_random.h"
 
 namespace moonbarr {
 
@@ -144,11 +143,10 @@ std::string FormatMessage(const Message& message) {
 }
 
 std::optional<std::string> RandomCode(std::size_t length, std::string& error) {
-  // getentropy gives at most 256 bytes a call.
   unsigned char bytes[256];
-  if (length > sizeof bytes || getentropy(bytes, length) != 0) {
-    error =
-        std::string("cannot draw a code from the system's random source: ") + std::strerror(errno);
+  const int why = length > sizeof bytes ? EINVAL : SystemRandom(bytes, length);
+  if (why != 0) {
+    error = std::string("cannot draw a code from the system's random source: ") + std::strerror(why);
     return std::nullopt;
   }
   static_assert(kCodeAlphabet.size() == 32, "each random byte picks a letter by its low 5 bits");

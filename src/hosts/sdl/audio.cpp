@@ -1,25 +1,10 @@
 #include "audio.h"
 
-#include <dlfcn.h>
+#include "sdl_platform.h"
 
 namespace moonbarr {
 
 namespace {
-
-extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA reports each device it fails to open on standard error, several lines for a missing
-// sound card; the program says in one line of its own that there is no sound. The library is
-// the one SDL loads, opened here first to quieten it.
-void QuietenAlsa() {
-  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!alsa) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
-    set(IgnoreAlsaError);
-  }
-}
 
 constexpr int kSampleRate = 48000;
 constexpr int kAudioFrames = 1024;
@@ -36,7 +21,7 @@ Audio::~Audio() {
 std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()> wake) {
   now_ = std::move(now);
   wake_ = std::move(wake);
-  QuietenAlsa();
+  QuietenSoundLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
   {
     std::lock_guard lock(mutex_);
@@ -59,7 +44,7 @@ std::string Audio::Open(std::function<std::int64_t()> now, std::function<void()>
 void Audio::OpenAtFirstTone(std::function<std::int64_t()> now, std::function<void()> wake) {
   now_ = std::move(now);
   wake_ = std::move(wake);
-  QuietenAlsa();
+  QuietenSoundLibrary();
   std::lock_guard lock(mutex_);
   speaker_ = std::make_unique<Speaker>(kSampleRate, kAudioLatencyNs);
   started_ = true;

@@ -1,23 +1,21 @@
 #include "screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "pictures/png.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "platform/paths.h"
 
 namespace moonbarr {
 
 namespace {
 
 std::string Stem() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTime(std::time(nullptr));
   char stem[64];
   std::strftime(stem, sizeof stem, "moonbarr-%Y%m%d-%H%M%S", &local);
   return stem;
@@ -27,23 +25,21 @@ std::string Stem() {
 
 std::string SaveScreenshot(const ScreenImage& image, const std::string& folder) {
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  std::filesystem::create_directories(PathOf(folder), ignored);
   const std::string stem = folder + "/" + Stem();
   std::string name;
   // Creating the file claims the name: a name already taken is never written over.
   for (int number = 1;; ++number) {
     name = stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".png";
-    const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file >= 0) {
-      close(file);
-      break;
-    }
-    if (errno != EEXIST)
-      return "moonbarr: cannot save the screen in " + name + ": " + std::strerror(errno);
+    const int failed = CreateNewFile(name);
+    if (failed == 0) break;
+    if (failed != EEXIST)
+      return "moonbarr: cannot save the screen in " + name + ": " + std::strerror(failed);
   }
-  const std::string path = std::filesystem::absolute(name, ignored).lexically_normal().string();
+  const std::string path =
+      std::filesystem::absolute(PathOf(name), ignored).lexically_normal().string();
   if (const std::string error = WritePng(image, path); !error.empty()) {
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(PathOf(path), ignored);
     return "moonbarr: " + error;
   }
   return "moonbarr: saved the screen in " + path;

@@ -6,6 +6,7 @@
 
 #include "hosting/text_panel.h"
 #include "screenshot.h"
+#include "sdl_platform.h"
 #include "window_icon/window_icon.h"
 
 namespace moonbarr {
@@ -23,14 +24,7 @@ std::string NoWindow(const std::string& why) {
 // on standard error (libwayland does). Unless SDL_VIDEODRIVER chooses, only the drivers whose
 // display the environment names are tried; with none named, only the console's.
 std::string StartVideo() {
-  if (!std::getenv("SDL_VIDEODRIVER")) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string drivers;
-    if (x11 && *x11) drivers = "x11";
-    if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "kmsdrm" : drivers.c_str());
-  }
+  if (!std::getenv("SDL_VIDEODRIVER")) ChooseVideoDriver();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
   const char* named = std::getenv("DISPLAY");
   if (!named || !*named) named = std::getenv("WAYLAND_DISPLAY");

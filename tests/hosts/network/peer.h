@@ -2,8 +2,6 @@
 // uses, and the ceiling on every wait of the network tests.
 #pragma once
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "network/connection.h"
+#include "raw_socket.h"
 
 namespace moonbarr::test {
 
@@ -43,10 +42,7 @@ class Peer {
       : socket_(socket.get()), connection_(std::make_unique<Connection>(std::move(socket))) {}
   bool Send(const std::string& line) { return connection_->Send(line); }
   // Bytes as they are, no line feed added.
-  bool SendBytes(const std::string& bytes) {
-    return send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
+  bool SendBytes(const std::string& bytes) { return SendRaw(socket_, bytes); }
   // The next line, or nothing when the connection ends (or the ceiling passes).
   std::optional<std::string> Next(int timeoutMs = kCeilingMs) {
     std::string line;

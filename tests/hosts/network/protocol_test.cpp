@@ -1,8 +1,6 @@
 // The lines of a network game, read and written, and the code that lets a guest in.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <set>
 #include <thread>
 
@@ -133,14 +131,11 @@ TEST(Protocol, CodesAreDrawnFromTheAlphabetAndComparedWhole) {
 // raw bytes into the other.
 struct SocketPair {
   SocketPair() {
-    int ends[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    connection = std::make_unique<Connection>(Descriptor(ends[0]));
-    raw = Descriptor(ends[1]);
+    auto [ours, theirs] = test::ConnectedPair();
+    connection = std::make_unique<Connection>(std::move(ours));
+    raw = std::move(theirs);
   }
-  void Write(const std::string& bytes) const {
-    ASSERT_EQ(send(raw.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  }
+  void Write(const std::string& bytes) const { ASSERT_TRUE(test::SendRaw(raw.get(), bytes)); }
   std::unique_ptr<Connection> connection;
   Descriptor raw;
 };

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "machine/graphics_services.h"
 #include "machine/utf8.h"
@@ -42,9 +39,9 @@ TEST(Screenshots, AreIndexedPngsWhoseIndicesAreTheAttributes) {
 
 using PictureFiles = test::FolderTest;
 
-// A picture appears whole or not at all: it is renamed into place, and only a regular file
-// is replaced so; a link keeps its place, a pipe or a device is written into.
-TEST_F(PictureFiles, AreWrittenWholeAndReplaceOnlyRegularFiles) {
+// A picture appears whole or not at all: it is renamed into place. (Links, pipes and devices
+// are tried in files_posix_test.cpp.)
+TEST_F(PictureFiles, AreWrittenWholeOrNotAtAll) {
   namespace fs = std::filesystem;
   test::TestMachine machine;
   const ScreenImage image = CaptureScreen();
@@ -53,21 +50,9 @@ TEST_F(PictureFiles, AreWrittenWholeAndReplaceOnlyRegularFiles) {
   ASSERT_EQ(WritePng(image, (dir / "shot.png").string()), "");
   const std::string png = test::ReadFile(dir / "shot.png");
   EXPECT_TRUE(png.starts_with("\x89PNG"));
-
-  std::ofstream(dir / "target.png") << "old";
-  fs::create_symlink("target.png", dir / "link.png");
-  ASSERT_EQ(WritePng(image, (dir / "link.png").string()), "");
-  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  EXPECT_EQ(test::ReadFile(dir / "target.png"), png);
-
-  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-  std::string piped;
-  std::thread reader([&] { piped = test::ReadFile(dir / "pipe"); });
-  EXPECT_EQ(WhyPngNotWritable((dir / "pipe").string()), "");
-  EXPECT_EQ(WritePng(image, (dir / "pipe").string()), "");
-  reader.join();
-  EXPECT_EQ(piped, png);
-  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  std::ofstream(dir / "old.png") << "old";
+  ASSERT_EQ(WritePng(image, (dir / "old.png").string()), "");
+  EXPECT_EQ(test::ReadFile(dir / "old.png"), png);
 
   const std::pair<fs::path, std::string> unwritable[] = {
       {dir / "folder", "Is a directory"},
@@ -83,8 +68,7 @@ TEST_F(PictureFiles, AreWrittenWholeAndReplaceOnlyRegularFiles) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"folder", "link.png", "pipe", "shot.png", "target.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "old.png", "shot.png"}));
   fs::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/program.h"
 #include "support/test_machine.h"
 #include "support/waits.h"
 
@@ -76,8 +77,8 @@ int Bursts(const std::vector<float>& samples) {
 TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
   const auto folder = test::FreshFolder("moonbarr-audio-rest");
   const auto soundFile = folder / "sound.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
   const auto now = [start] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -112,8 +113,8 @@ TEST(Audio, ClosesTheDeviceAfterASecondOfSilenceAndOpensItForTheNextTone) {
 float LoudestAt(int volume) {
   const auto folder = test::FreshFolder("moonbarr-audio-volume");
   const auto soundFile = folder / "sound.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
   const auto now = [start] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -153,8 +154,8 @@ struct Heard {
 Heard ToneHeard(bool pause) {
   const auto folder = test::FreshFolder("moonbarr-audio-pause");
   const auto soundFile = folder / "sound.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   const Clock::time_point start = Clock::now();
   std::atomic<std::int64_t> stood{0};
   std::atomic<std::int64_t> frozenAt{-1};

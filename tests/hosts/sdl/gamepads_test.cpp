@@ -10,6 +10,7 @@
 
 #include "gamepads.h"
 #include "machine/key_codes.h"
+#include "support/program.h"
 
 namespace moonbarr {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 class GamepadsTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    test::SetEnvironment("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
     ASSERT_EQ(pads_.Open(), "");
     const int index = SDL_JoystickAttachVirtual(

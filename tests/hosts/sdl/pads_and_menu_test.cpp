@@ -24,6 +24,7 @@
 #include "machine/key_script.h"
 #include "sdl/sdl_host.h"
 #include "support/files.h"
+#include "support/program.h"
 #include "support/waits.h"
 
 namespace moonbarr {
@@ -104,9 +105,9 @@ class WatchedHost : public GameHost, public ToneSink {
 };
 
 void UseOffscreenDriver() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   // The offscreen window never has the keyboard's focus, where SDL drops the pads' events.
-  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  test::SetEnvironment("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
 }
 
 // A virtual gamepad with the buttons and axes of SDL's game controller, in their order.

@@ -19,9 +19,11 @@
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
+#include "platform/local_time.h"
 #include "screenshot.h"
 #include "sdl/sdl_host.h"
 #include "support/files.h"
+#include "support/program.h"
 #include "support/waits.h"
 #include "video.h"
 
@@ -36,9 +38,9 @@ std::vector<KeyPress> Keys(const char* script) {
 TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   const auto folder = test::FreshFolder("moonbarr-sdl-series");
   const auto soundFile = folder / "sound.raw";
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  test::SetEnvironment("SDL_DISKAUDIOFILE", soundFile.string());
   SdlOptions options;
   options.keys = KeyFeeder(Keys("5 esc space"));
   const auto shot = folder / "shot.png";
@@ -56,10 +58,13 @@ TEST(SdlHost, PlaysAScriptedSeriesInAWindowWithSound) {
   EXPECT_GT(std::filesystem::file_size(shot), 1000U);
 
   // The title screen's rising tone opens the sound: 1000 Hz first.
-  std::ifstream file(soundFile, std::ios::binary);
   std::vector<float> samples;
-  float sample = 0;
-  while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  {
+    // Closed before the file is removed, which Windows refuses while it is open.
+    std::ifstream file(soundFile, std::ios::binary);
+    float sample = 0;
+    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  }
   std::size_t onset = 0;
   while (onset < samples.size() && std::fabs(samples[onset]) < 0.01F) ++onset;
   ASSERT_LT(onset + 960, samples.size()) << "no sound was rendered";
@@ -103,7 +108,7 @@ class FailingGuest : public Partner {
 };
 
 TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   FailingGuest guest;
   SdlOptions options;
   options.settings.sound = false;
@@ -145,7 +150,7 @@ void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
 // Whatever comes while the window waits for the game to start (a network game connecting)
 // is dropped or done by the window alone: nothing reaches a machine that is not there yet.
 TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   const auto folder = test::FreshFolder("moonbarr-early-events");
   for (const bool starts : {false, true}) {
     SdlOptions options;
@@ -194,7 +199,7 @@ TEST(SdlHost, EventsBeforeTheGameStartsNeverReachIt) {
 
 TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {
   if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display exists";
-  unsetenv("SDL_VIDEODRIVER");
+  test::SetEnvironment("SDL_VIDEODRIVER", std::nullopt);
   SdlHost host(SdlOptions{});
   const std::string error = host.Open();
   EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
@@ -202,7 +207,7 @@ TEST(SdlHost, WithoutADisplaySaysSoAndSuggestsHeadless) {
 }
 
 TEST(Video, AScaleTooLargeForTheDesktopIsReducedWithOneWarning) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   struct Case {
     int scale;
     bool warned;
@@ -234,8 +239,7 @@ TEST(Video, AScaleTooLargeForTheDesktopIsReducedWithOneWarning) {
 
 // The name a screenshot taken at this moment starts with.
 std::string StemAt(std::time_t at) {
-  std::tm local{};
-  localtime_r(&at, &local);
+  const std::tm local = LocalTime(at);
   char stem[64];
   std::strftime(stem, sizeof stem, "moonbarr-%Y%m%d-%H%M%S", &local);
   return stem;

@@ -1,5 +1,6 @@
 // The window's settings, kept between runs in a small commented KEY = VALUE file,
-// $XDG_CONFIG_HOME/moonbarr/settings.conf (~/.config when the variable is unset). For one run
+// $XDG_CONFIG_HOME/moonbarr/settings.conf (~/.config when the variable is unset; on Windows
+// %APPDATA%\Moonbarr\settings.conf). For one run
 // the command line wins over the file and is not written back: the file changes only when
 // the player changes a setting in the window. Headless runs never read or write it, so that
 // their pictures stay the same from machine to machine.
@@ -202,7 +203,8 @@ class SettingsFile {
 
 // The folder where the window saves its screenshots, as the setting names it: a full path,
 // or ~/ and a path in the home folder; when empty, Moonbarr in the pictures folder
-// (xdg-user-dir PICTURES), or in the home folder when that cannot be found.
+// (xdg-user-dir PICTURES; Windows' Pictures known folder), or in the home folder when that
+// cannot be found.
 std::string ScreenshotFolder(const std::string& setting);
 
 }  // namespace moonbarr
