@@ -34,7 +34,7 @@ TEST(Decimal, ShortestFixedTexts) {
   }
 }
 
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#if !defined(_WIN32) && defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
 std::string ToChars(double v) {
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
