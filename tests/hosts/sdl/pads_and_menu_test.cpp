@@ -27,6 +27,16 @@
 #include "support/program.h"
 #include "support/waits.h"
 
+// SDL keeps a few bytes that its joystick subsystem allocates when a test starts it for a
+// virtual pad (its own lists, past the subsystem's end): under the leak check the pad's start
+// is left out of it, and nothing else.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+using SdlKeepsWhatItStartsWith = __lsan::ScopedDisabler;
+#else
+struct SdlKeepsWhatItStartsWith {};
+#endif
+
 namespace moonbarr {
 namespace {
 
@@ -114,6 +124,7 @@ void UseOffscreenDriver() {
 class VirtualPad {
  public:
   VirtualPad() {
+    [[maybe_unused]] const SdlKeepsWhatItStartsWith ignored{};
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     const int index = SDL_JoystickAttachVirtual(
         SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
