@@ -94,18 +94,6 @@ bool GuestSends(Message::Kind kind) {
          kind == K::Close;
 }
 
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    auto blank = text.find(' ', at);
-    if (blank == std::string_view::npos) blank = text.size();
-    words.push_back(text.substr(at, blank - at));
-    at = blank + 1;
-  }
-  return words;
-}
-
 std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {

@@ -283,6 +283,15 @@ bool NetworkGame::Send(const Message& message) {
   return connection_ && connection_->Send(FormatMessage(message));
 }
 
+bool NetworkGame::SendHeader(const SeriesHeader& header) {
+  Message seed = Line(Message::Kind::Seed);
+  seed.seed = header.seed;
+  Message clock = Line(Message::Kind::Clock);
+  clock.clock = header.clock;
+  return Send(Line(Message::Kind::Greeting, Greeting())) && Send(seed) && Send(clock) &&
+         Send(Line(Message::Kind::Tail, header.tail));
+}
+
 void NetworkGame::SendClose(const std::string& reason) {
   if (connection_) connection_->SendLast(FormatMessage(Line(Message::Kind::Close, reason)));
 }
@@ -385,12 +394,7 @@ bool NetworkGame::Host(Listener listener, const std::string& code, const SeriesH
   std::string who;
   connection_ = Lobby(listener, code, limits_, note).Wait(stop, who, error);
   if (!connection_) return false;
-  Message seed = Line(Message::Kind::Seed);
-  seed.seed = header.seed;
-  Message clock = Line(Message::Kind::Clock);
-  clock.clock = header.clock;
-  if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(seed) || !Send(clock) ||
-      !Send(Line(Message::Kind::Tail, header.tail))) {
+  if (!SendHeader(header)) {
     error = Lost(who);
     return false;
   }
@@ -475,12 +479,7 @@ bool NetworkGame::AwaitGuest(const std::string& code, const SeriesHeader& header
     error = other_ + " gave a wrong code";
     return false;
   }
-  Message seed = Line(Message::Kind::Seed);
-  seed.seed = header.seed;
-  Message clock = Line(Message::Kind::Clock);
-  clock.clock = header.clock;
-  if (!Send(Line(Message::Kind::Greeting, Greeting())) || !Send(seed) || !Send(clock) ||
-      !Send(Line(Message::Kind::Tail, header.tail))) {
+  if (!SendHeader(header)) {
     error = Lost("the relay");
     return false;
   }

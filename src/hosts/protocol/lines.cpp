@@ -146,7 +146,8 @@ std::optional<std::string> RandomCode(std::size_t length, std::string& error) {
   unsigned char bytes[256];
   const int why = length > sizeof bytes ? EINVAL : SystemRandom(bytes, length);
   if (why != 0) {
-    error = std::string("cannot draw a code from the system's random source: ") + std::strerror(why);
+    error =
+        std::string("cannot draw a code from the system's random source: ") + std::strerror(why);
     return std::nullopt;
   }
   static_assert(kCodeAlphabet.size() == 32, "each random byte picks a letter by its low 5 bits");
@@ -166,6 +167,18 @@ bool CodesMatch(std::string_view given, std::string_view code) {
     differ |= static_cast<unsigned char>(given[i] ^ code[i]);
   }
   return differ == 0;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at <= line.size()) {
+    auto blank = line.find(' ', at);
+    if (blank == std::string_view::npos) blank = line.size();
+    words.push_back(line.substr(at, blank - at));
+    at = blank + 1;
+  }
+  return words;
 }
 
 }  // namespace moonbarr

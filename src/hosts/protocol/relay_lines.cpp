@@ -10,18 +10,6 @@ namespace moonbarr {
 
 namespace {
 
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    auto blank = text.find(' ', at);
-    if (blank == std::string_view::npos) blank = text.size();
-    words.push_back(text.substr(at, blank - at));
-    at = blank + 1;
-  }
-  return words;
-}
-
 bool OfAlphabet(std::string_view text, std::size_t length) {
   return text.size() == length && std::all_of(text.begin(), text.end(), [](char c) {
            return kCodeAlphabet.find(c) != std::string_view::npos;

@@ -148,6 +148,8 @@ class NetworkGame final : public Partner {
   // Whether the other side greets as this one does; if not, closes and says so.
   bool SameGreeting(const Message& greeting, const std::string& who, std::string& error);
   bool Send(const Message& message);
+  // The host's first lines: its greeting and the series' header. False when a send fails.
+  bool SendHeader(const SeriesHeader& header);
   // Sends the close with its reason as the connection's last line.
   void SendClose(const std::string& reason);
   // Fails for what the other side did, and closes with the reason.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/civil_time.h"
 #include "machine/keyboard_buffer.h"
@@ -68,5 +69,9 @@ std::optional<std::string> MakeCode(std::string& error);
 // Whether a code given by a guest is the game's code, compared in a time that does not
 // depend on where they differ.
 bool CodesMatch(std::string_view given, std::string_view code);
+
+// The words of a line between single blanks, empty ones kept (two blanks make an empty word),
+// so that a line is read exactly as it was written.
+std::vector<std::string_view> Words(std::string_view line);
 
 }  // namespace moonbarr
