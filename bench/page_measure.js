@@ -218,11 +218,9 @@ async function pageRenderer(browser, page) {
   return busiest.id;
 }
 
-async function pace(browser, address) {
-  const clock = headlessClock(['--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT]).person;
-  const headlessShotMs = clock[FIRE] - clock[FIRE - 1] - 1000;
-  const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
-  const page = await context.newPage();
+// Opens the measured series, types its keys up to the speed-9 shot, and fires it with
+// Enter, keeping in window.firedAt when the page heard the key.
+async function fireFromTheStart(page, address) {
   await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
   await awaitWaits(page, 1);
   for (let n = 1; n < FIRE; n++) {
@@ -233,6 +231,14 @@ async function pace(browser, address) {
     window.firedAt = performance.now();
   }, { once: true, capture: true }));
   await page.keyboard.press('Enter');
+}
+
+async function pace(browser, address) {
+  const clock = headlessClock(['--seed', SEED, '--clock', CLOCK, '--keys', SCRIPT]).person;
+  const headlessShotMs = clock[FIRE] - clock[FIRE - 1] - 1000;
+  const context = await browser.newContext({ viewport: { width: 900, height: 760 } });
+  const page = await context.newPage();
+  await fireFromTheStart(page, address);
   await awaitWaits(page, FIRE + 1);
   const shotMs = await page.evaluate(() => window.moonbarr.waitingSince - window.firedAt);
   console.log(`A shot at speed 9 (seed 7, key waits 6 to 7): ${shotMs.toFixed(1)} ms on the page, ` +
@@ -258,16 +264,7 @@ async function pace(browser, address) {
   await awaitWaits(page, FIRE + 2);
   await page.keyboard.press(' ');
   await awaitPage(page, 'the end', () => document.body.dataset.state === 'ended');
-  await page.goto(`${address}?seed=${SEED}&clock=${CLOCK}`);
-  await awaitWaits(page, 1);
-  for (let n = 1; n < FIRE; n++) {
-    await page.keyboard.press(KEYS[n - 1]);
-    await awaitWaits(page, n + 1);
-  }
-  await page.evaluate(() => document.addEventListener('keydown', () => {
-    window.firedAt = performance.now();
-  }, { once: true, capture: true }));
-  await page.keyboard.press('Enter');
+  await fireFromTheStart(page, address);
   await page.waitForTimeout(200);
   await page.keyboard.press('F12');
   await page.waitForTimeout(1000);
