@@ -17,48 +17,20 @@
 
 #include "machine/utf8.h"
 #include "network/protocol.h"
+#include "sockets.h"
 
 namespace moonbarr {
 
+using namespace sockets;
+
+std::string sockets::LookupError(int code) {
+  return gai_strerror(code);
+}
+
 namespace {
-
-// How often a wait looks at its stop check.
-constexpr int kStopCheckMs = 100;
-
-// Connections the system holds for a listener before it takes them: a few players may
-// connect at once.
-constexpr int kBacklog = 16;
 
 std::string SystemError() {
   return std::strerror(errno);
-}
-
-struct AddressList {
-  addrinfo* list = nullptr;
-  ~AddressList() {
-    if (list) freeaddrinfo(list);
-  }
-};
-
-// The addresses of an endpoint, or nothing with error set.
-bool Resolve(const Endpoint& endpoint, int flags, AddressList& addresses, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = flags | AI_NUMERICSERV;
-  const std::string port = std::to_string(endpoint.port);
-  const int failed = getaddrinfo(endpoint.address.c_str(), port.c_str(), &hints, &addresses.list);
-  if (failed != 0) {
-    error = "cannot find the address " + Quoted(endpoint.address) + ": " + gai_strerror(failed);
-    return false;
-  }
-  return true;
-}
-
-// How an endpoint is named in an error line.
-std::string Named(const Endpoint& endpoint) {
-  if (endpoint.address.empty()) return "port " + std::to_string(endpoint.port);
-  return FormatEndpoint(endpoint);
 }
 
 void SetBlocking(int fd, bool blocking) {
@@ -93,24 +65,7 @@ Descriptor ListenOn(const sockaddr* address, socklen_t length, int family) {
   return socket;
 }
 
-// The numeric address of a socket address; an IPv4 one as such, also behind IPv6.
-std::string NumericAddress(const sockaddr* address, socklen_t length) {
-  char host[NI_MAXHOST] = "";
-  if (getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) {
-    return "an unknown address";
-  }
-  std::string text = host;
-  if (text.starts_with("::ffff:") && text.find('.') != std::string::npos) text.erase(0, 7);
-  return text;
-}
-
 }  // namespace
-
-std::int64_t NetworkNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 Descriptor::~Descriptor() {
   if (fd_ >= 0) close(fd_);
@@ -122,12 +77,6 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     fd_ = other.Release();
   }
   return *this;
-}
-
-int Descriptor::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
 }
 
 std::optional<Listener> Listener::Open(const Endpoint& at, std::string& error) {
@@ -163,20 +112,6 @@ std::optional<Listener> Listener::Open(const Endpoint& at, std::string& error) {
       ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                         : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   return listener;
-}
-
-std::optional<Descriptor> Listener::Accept(const StopCheck& stop, std::string& peer,
-                                           std::string& error) {
-  while (!stop()) {
-    std::string failed;
-    auto socket = Take(kStopCheckMs, peer, failed);
-    if (!failed.empty()) {
-      error = failed;
-      return std::nullopt;
-    }
-    if (socket) return socket;
-  }
-  return std::nullopt;
 }
 
 std::optional<Descriptor> Listener::Take(int timeoutMs, std::string& peer, std::string& error) {

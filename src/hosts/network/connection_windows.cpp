@@ -2,9 +2,6 @@
 // A socket handle is kept in the descriptor's int, which holds it whole: Windows keeps its
 // handles within 32 bits so that 32-bit programs can share them. Where POSIX wakes a reader
 // with a pipe, Windows' poll takes sockets only: a connected pair on the loopback address.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -13,17 +10,13 @@
 #include "machine/utf8.h"
 #include "network/connection.h"
 #include "network/protocol.h"
+#include "sockets.h"
 
 namespace moonbarr {
 
+using namespace sockets;
+
 namespace {
-
-// How often a wait looks at its stop check.
-constexpr int kStopCheckMs = 100;
-
-// Connections the system holds for a listener before it takes them: a few players may
-// connect at once.
-constexpr int kBacklog = 16;
 
 SOCKET Handle(int fd) {
   return static_cast<SOCKET>(fd);
@@ -59,34 +52,6 @@ std::string ErrorText(int error) {
 
 std::string SystemError() {
   return ErrorText(WSAGetLastError());
-}
-
-struct AddressList {
-  addrinfo* list = nullptr;
-  ~AddressList() {
-    if (list) freeaddrinfo(list);
-  }
-};
-
-// The addresses of an endpoint, or nothing with error set.
-bool Resolve(const Endpoint& endpoint, int flags, AddressList& addresses, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = flags | AI_NUMERICSERV;
-  const std::string port = std::to_string(endpoint.port);
-  const int failed = getaddrinfo(endpoint.address.c_str(), port.c_str(), &hints, &addresses.list);
-  if (failed != 0) {
-    error = "cannot find the address " + Quoted(endpoint.address) + ": " + ErrorText(failed);
-    return false;
-  }
-  return true;
-}
-
-// How an endpoint is named in an error line.
-std::string Named(const Endpoint& endpoint) {
-  if (endpoint.address.empty()) return "port " + std::to_string(endpoint.port);
-  return FormatEndpoint(endpoint);
 }
 
 void SetBlocking(int fd, bool blocking) {
@@ -127,17 +92,6 @@ Descriptor ListenOn(const sockaddr* address, int length, int family) {
     WSASetLastError(error);
   }
   return socket;
-}
-
-// The numeric address of a socket address; an IPv4 one as such, also behind IPv6.
-std::string NumericAddress(const sockaddr* address, int length) {
-  char host[NI_MAXHOST] = "";
-  if (getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) {
-    return "an unknown address";
-  }
-  std::string text = host;
-  if (text.starts_with("::ffff:") && text.find('.') != std::string::npos) text.erase(0, 7);
-  return text;
 }
 
 // Waits at most timeoutMs for one of the sockets to have something to read; the number of
@@ -189,10 +143,8 @@ bool WakePair(Descriptor& reading, Descriptor& writing) {
 
 }  // namespace
 
-std::int64_t NetworkNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+std::string sockets::LookupError(int code) {
+  return ErrorText(code);
 }
 
 Descriptor::~Descriptor() {
@@ -205,12 +157,6 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     fd_ = other.Release();
   }
   return *this;
-}
-
-int Descriptor::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
 }
 
 std::optional<Listener> Listener::Open(const Endpoint& at, std::string& error) {
@@ -248,20 +194,6 @@ std::optional<Listener> Listener::Open(const Endpoint& at, std::string& error) {
       ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                         : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   return listener;
-}
-
-std::optional<Descriptor> Listener::Accept(const StopCheck& stop, std::string& peer,
-                                           std::string& error) {
-  while (!stop()) {
-    std::string failed;
-    auto socket = Take(kStopCheckMs, peer, failed);
-    if (!failed.empty()) {
-      error = failed;
-      return std::nullopt;
-    }
-    if (socket) return socket;
-  }
-  return std::nullopt;
 }
 
 std::optional<Descriptor> Listener::Take(int timeoutMs, std::string& peer, std::string& error) {
