@@ -113,10 +113,14 @@ case "$command" in
     "$root/scripts/build-deb.sh"
     ;;
   windows)
-    install_deps play windows
-    # The Linux program, whose pictures the Windows program's must equal.
+    install_deps play relay windows
+    # The Linux program, whose pictures the Windows program's must equal, and the relay,
+    # through which they play each other.
+    configure_programs -DMOONBARR_RELAY=ON
     build_program moonbarr
-    "$root/scripts/build-windows.sh" "$root/build-play/src/moonbarr"
+    build_program moonbarr-relay
+    "$root/scripts/build-windows.sh" "$root/build-play/src/moonbarr" \
+      "$root/build-play/src/relay/moonbarr-relay"
     ;;
   *)
     sed -n '4,11p' "$0" | sed 's/^# \{0,1\}//'

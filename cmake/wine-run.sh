@@ -23,7 +23,10 @@ case ${1:-} in
     exec wine wineboot --init </dev/null >/dev/null 2>&1
     ;;
   --stop)
-    exec wineserver -k
+    # Ended, and gone before this returns, so that the next run never meets a dying server.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    exit 0
     ;;
 esac
 # Wine's drive Z: is the root of the file system.

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libraries of the Windows build, SDL2, zlib, libpng and GoogleTest, from Debian's
-# source packages with the mingw-w64 cross compiler, once: into a folder of the user's cache
-# named after their versions, the compiler's and this recipe's, which a second run finds and
-# uses as it is. Prints that folder. Nothing is downloaded but Debian's packages.
+# Builds the libraries of the Windows build, SDL2, zlib, libpng, OpenSSL and GoogleTest, from
+# Debian's source packages with the mingw-w64 cross compiler, once: into a folder of the
+# user's cache named after their versions, the compiler's, Boost's and this recipe's, which a
+# second run finds and uses as it is. Prints that folder. Nothing is downloaded but Debian's
+# packages. Boost.Beast and Asio are headers alone: the folder's include/boost is Debian's
+# own (libboost-dev), without the rest of the system's headers beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The source packages, pinned to versions whose sources Debian serves (the newest security
 # updates' may be missing from its source index).
 sources=(libsdl2=2.26.5+dfsg-1 zlib=1:1.2.13.dfsg-1 libpng1.6=1.6.39-2+deb12u5
-         googletest=1.12.1-0.2)
+         openssl=3.0.20-1~deb12u2 googletest=1.12.1-0.2)
 triplet=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64.cmake
 
@@ -52,6 +54,19 @@ build_libraries() {
   cp "$(echo "$work"/libpng1.6-*/)LICENSE" "$prefix/share/licenses/libpng.txt"
   cp "$zlib/LICENSE" "$prefix/share/licenses/zlib.txt"
 
+  # OpenSSL's libraries and headers, static, for the relay's wss://; no engines or modules
+  # to load, so that the program needs no file of OpenSSL's beside it.
+  local openssl
+  openssl=$(echo "$work"/openssl-*/)
+  (cd "$openssl" &&
+    ./Configure mingw64 no-shared no-module no-engine no-tests --prefix="$prefix" --libdir=lib \
+      CC="$triplet-gcc-posix" AR="$triplet-ar" RANLIB="$triplet-ranlib" RC="$triplet-windres" &&
+    make -j "$jobs" build_libs && make install_dev)
+  cp "$openssl/LICENSE.txt" "$prefix/share/licenses/OpenSSL.txt"
+
+  # Boost's headers, and no other of the system's.
+  ln -s /usr/include/boost "$prefix/include/boost"
+
   # GoogleTest, static, with Windows' own threads.
   cmake -S "$(echo "$work"/googletest-*/)" -B "$work/gtest-build" "${cmake_common[@]}" \
     -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON
@@ -60,8 +75,9 @@ build_libraries() {
 
 # The cache's name: the versions, the compiler's, and this recipe's own fingerprint.
 compiler=$(dpkg-query -W -f='${Version}' "g++-mingw-w64-x86-64-posix")
+boost=$(dpkg-query -W -f='${Version}' libboost-dev)
 recipe=$( (declare -f build_libraries; cat "$toolchain") | sha256sum | cut -c1-12)
-key=$(printf '%s_' "${sources[@]//[=:]/-}")mingw-$compiler-$recipe
+key=$(printf '%s_' "${sources[@]//[=:]/-}")mingw-$compiler-boost-$boost-$recipe
 cache=${MOONBARR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/moonbarr}/windows-deps
 prefix=$cache/$key
 if [[ -f $prefix/.complete ]]; then

@@ -33,7 +33,7 @@ setup=$dist/moonbarr-$version-setup.exe
 # The zip: one folder with the program, what it needs, and what a player reads.
 listing=$(cmake -E tar tf "$zip" | sort)
 for file in moonbarr.exe SDL2.dll README.txt CHANGELOG.txt LICENSE.txt licences/font.txt \
-    licences/SDL2.txt licences/mingw-w64.txt; do
+    licences/SDL2.txt licences/OpenSSL.txt licences/mingw-w64.txt; do
   grep -qx "moonbarr-$version-win64/$file" <<<"$listing" || fail "the zip lacks $file: $listing"
 done
 

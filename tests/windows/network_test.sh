@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The Windows program under Wine plays a network series with the Linux program on the
 # loopback address, headless, each from the keys of its own person: once the Linux program
-# hosts and the Windows program joins, once the other way round. Both sides of both series
+# hosts and the Windows program joins, once the other way round; directly, or with RELAY (the
+# Linux relay program) through a relay started here, over ws://. Both sides of both series
 # must take the same pictures at every key wait and record the same replay.
-# Usage: network_test.sh WINE_RUN DEPS WINDOWS_PROGRAM [LINUX_PROGRAM]
+# Usage: network_test.sh WINE_RUN DEPS WINDOWS_PROGRAM [LINUX_PROGRAM [RELAY]]
 # Without the Linux program there is no one to play: the test is skipped (77).
 set -euo pipefail
 wine_run=$1
 deps=$2
 windows=$3
 linux=${4:-}
+relay=${5:-}
 [[ -n $linux ]] || { echo "no Linux program to play against: skipped"; exit 77; }
 WORK=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -25,6 +28,8 @@ fail() {
 }
 # Every wait has a minute's ceiling, so that a loaded machine still passes.
 ceiling=60
+# A guest through a relay keeps its seat's token in the state folder: the test's own.
+export XDG_STATE_HOME=$WORK/state
 
 # Two games of seed 15 at one keyboard ("space 9 enter*40 y enter*40 n space"), split into the
 # keys each machine's person types at his own player's key waits.
@@ -55,10 +60,26 @@ await() {
   wait "$pid" || fail "the $who ended with $?: $(cat "$WORK/$side.err")"
 }
 
+# The relay, when there is one, on a free port of the loopback address.
+meeting=()
+if [[ -n $relay ]]; then
+  "$relay" --listen 127.0.0.1:0 >"$WORK/relay.out" 2>"$WORK/relay.err" &
+  pids+=($!)
+  waited=0
+  until grep -q 'listening on' "$WORK/relay.out"; do
+    kill -0 "${pids[-1]}" 2>/dev/null || fail "the relay ended: $(cat "$WORK/relay.err")"
+    ((waited++ < ceiling * 10)) || fail "the relay did not say where it listens"
+    sleep 0.1
+  done
+  meeting=(--relay "ws://127.0.0.1:$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$WORK/relay.out")")
+fi
+
 # series NAME HOST_PROGRAM GUEST_PROGRAM: one series, in $WORK/NAME-host and $WORK/NAME-guest.
 series() {
   local name=$1 host=$2 guest=$3 waited=0 line
-  run "$name-host" "$host" --host 127.0.0.1:0 --seed "$seed" --keys "$host_keys" \
+  local where=(127.0.0.1:0)
+  [[ -z $relay ]] || where=("${meeting[@]}")
+  run "$name-host" "$host" --host "${where[@]}" --seed "$seed" --keys "$host_keys" \
     --snapshots "$WORK/$name-host" --record "$WORK/$name-host.txt"
   local host_pid=$!
   # The host's first line says where it waits and the code to join with.
@@ -68,9 +89,14 @@ series() {
     sleep 0.1
   done
   line=${line%$'\r'}
-  local port=${line#waiting for a player on port }
-  port=${port%%,*}
-  run "$name-guest" "$guest" --join "127.0.0.1:$port" --code "${line##*, code }" \
+  local code=${line##*, code }
+  if [[ -n $relay ]]; then
+    where=("$code" "${meeting[@]}")
+  else
+    local port=${line#waiting for a player on port }
+    where=("127.0.0.1:${port%%,*}" --code "$code")
+  fi
+  run "$name-guest" "$guest" --join "${where[@]}" \
     --keys "$guest_keys" --snapshots "$WORK/$name-guest" --record "$WORK/$name-guest.txt"
   await $! "$name-guest" "$guest guest"
   await "$host_pid" "$name-host" "$host host"
@@ -90,4 +116,5 @@ for side in linux-hosts-guest windows-hosts-host windows-hosts-guest; do
     fail "the record of $side differs from the Linux host's:
 $(diff "$WORK/linux-hosts-host.txt" "$WORK/$side.txt" | head -n 20)"
 done
-echo "the Windows and the Linux program played two series, each host once: $pictures pictures each"
+echo "the Windows and the Linux program played two series${relay:+ through a relay}, each host" \
+  "once: $pictures pictures each"

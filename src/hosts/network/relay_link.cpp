@@ -18,6 +18,9 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#ifdef _WIN32
+#include <wincrypt.h>
+#endif
 
 namespace moonbarr {
 
@@ -252,6 +255,27 @@ bool RelayLink<NextLayer>::Connect(const RelayUrl& relay, const StopCheck& stop,
   return true;
 }
 
+// The certificates the system trusts: OpenSSL's files on Linux; on Windows, which keeps
+// them in its own store, that store's.
+void TrustSystemCertificates(ssl::context& context) {
+#ifdef _WIN32
+  HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+  if (!store) return;
+  X509_STORE* trusted = SSL_CTX_get_cert_store(context.native_handle());
+  for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(store, nullptr); certificate;
+       certificate = CertEnumCertificatesInStore(store, certificate)) {
+    const unsigned char* bytes = certificate->pbCertEncoded;
+    if (X509* read = d2i_X509(nullptr, &bytes, static_cast<long>(certificate->cbCertEncoded))) {
+      X509_STORE_add_cert(trusted, read);
+      X509_free(read);
+    }
+  }
+  CertCloseStore(store, 0);
+#else
+  context.set_default_verify_paths();
+#endif
+}
+
 template <class Link>
 std::unique_ptr<LineLink> Connected(ssl::context& tls, const RelayUrl& relay, const StopCheck& stop,
                                     std::string& error) {
@@ -271,7 +295,7 @@ std::unique_ptr<LineLink> ConnectRelay(const RelayUrl& relay, const StopCheck& s
   // The context must outlive the link's stream: it is kept for the program's run.
   static ssl::context tls = [] {
     ssl::context context(ssl::context::tls_client);
-    context.set_default_verify_paths();
+    TrustSystemCertificates(context);
     if (const char* file = std::getenv(kTestCaVariable); file && *file) {
       beast::error_code ignored;
       context.load_verify_file(file, ignored);
