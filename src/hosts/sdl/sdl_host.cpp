@@ -457,11 +457,6 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.TellPads();
     impl.session.LookAtPartner();
     running = running && !impl.quitAsked;
-    if (impl.shownFirstFrame) {
-      if (const std::string error = impl.audio.LookAfterDevice(); !error.empty()) {
-        impl.Say("moonbarr: no sound: " + error);
-      }
-    }
 
     std::optional<RumbleStrength> rumble;
     ScreenImage frame;
@@ -481,17 +476,25 @@ int SdlHost::Run(const std::function<GameEnd()>& game) {
     impl.Retitle();
     impl.Arrange();
     if (rumble) impl.gamepads.Rumble(*rumble);
+    bool firstFrame = false;
     if (pending) {
       impl.video.Show(std::move(frame));
       impl.lastPresent = impl.SteadyNow();
-      if (!impl.shownFirstFrame) {
-        // Only now: starting the game controllers takes seconds on some machines.
-        impl.shownFirstFrame = true;
-        impl.gamepads.Open();
-        impl.hintUntil = impl.lastPresent + kHintShownNs;
-        if (impl.message) impl.messageUntil = impl.lastPresent + kMessageShownNs;
-        impl.Arrange();
+      firstFrame = !impl.shownFirstFrame;
+      impl.shownFirstFrame = true;
+    }
+    // The sound once the first picture is up, before the game controllers, whose start
+    // takes seconds on some machines: the first tones must not wait for them.
+    if (impl.shownFirstFrame) {
+      if (const std::string error = impl.audio.LookAfterDevice(); !error.empty()) {
+        impl.Say("moonbarr: no sound: " + error);
       }
+    }
+    if (firstFrame) {
+      impl.gamepads.Open();
+      impl.hintUntil = impl.lastPresent + kHintShownNs;
+      if (impl.message) impl.messageUntil = impl.lastPresent + kMessageShownNs;
+      impl.Arrange();
     }
   }
   impl.session.CloseMenu();
