@@ -291,11 +291,6 @@ void WebHost::ShellLanded(Impact impact) {
 void WebHost::MachineStarted(const MachineView& machine) {
   machine_ = machine;
   session_->MachineStarted(machine);
-  // The canvas shows the machine's screen at once, and the page has its thread for a frame
-  // before the game's first steps, so that it draws it. A stop asked for meanwhile ends the
-  // run at its first wait.
-  ShowScreen(true);
-  page::Wait(static_cast<double>(kFrameNs) / 1e6);
 }
 
 void WebHost::MachineStopped() {

@@ -149,9 +149,6 @@ int main() {
                     static_cast<double>(kPadRepeatIntervalNs) / 1e6);
   // The program lasts as long as the page.
   const auto program = std::make_unique<PageProgram>();
-  // The page has its thread back between the program's compiling and its first run: two
-  // tasks, neither of which holds the page long.
-  page::Wait(0);
   page::Started(program.get());
   for (;;) {
     while (!program->next) page::Wait(-1);
