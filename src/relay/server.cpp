@@ -65,7 +65,8 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
         tick(acceptor.get_executor()),
         relay(config.returnLimitNs,
               RelayHooks{[this](ClientId id) { Pump(id); }, [this](ClientId id) { Cut(id); },
-                         [this](const std::string& line) { Log(line); }}) {}
+                         [this](const std::string& line) { Log(line); }},
+              config.page.has_value()) {}
 
   // Writes a log line, at most kMaxLogLinesPerSecond a second.
   void Log(const std::string& line) {

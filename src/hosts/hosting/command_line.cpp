@@ -133,7 +133,9 @@ constexpr Option kOptions[] = {
     {"--watch", "CODE", "watch the network game of the code through the relay, playing no gun",
      WatchCode},
     {"--code", "CODE",
-     "the code the host shows, to --join its game (lower case is taken as upper case)", Code},
+     "the code the host shows, to --join its game (lower case is taken as upper case); with "
+     "--host and --relay, the code of the game whose host's seat to take again after a drop",
+     Code},
 };
 
 // The command line's own options with the settings' options among them, each after the
@@ -322,6 +324,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   } else if (follows && (line.seed || line.clock || haveTail)) {
     error = std::string(line.watch ? "--watch" : "--join") +
             " plays the host's series: it takes no --seed, --clock or speed";
+  } else if (line.host && !line.code.empty() && !relay) {
+    error = "--host --code CODE takes the host's seat again at a relay: give --relay too";
+  } else if (line.host && !line.code.empty() && (line.seed || line.clock || haveTail)) {
+    error =
+        "--host --code CODE plays on the series it hosted: it takes no --seed, --clock or speed";
   } else if (line.join && relay) {
     error = "--join HOST --code CODE plays directly: through --relay, --join takes the code alone";
   } else if (!network && !line.code.empty()) {

@@ -460,6 +460,7 @@ std::optional<std::string> NetworkGame::AskToHost(std::unique_ptr<LineLink> rela
     return std::nullopt;
   }
   token_ = hosting.token;
+  pageServed_ = hosting.page;
   return hosting.code;
 }
 
@@ -618,21 +619,30 @@ bool NetworkGame::Handle(const std::string& line) {
       return true;
     case Message::Kind::Keys:
     case Message::Kind::Press: {
-      // Keys come from the host, presses from the guest.
-      if ((message->kind == Message::Kind::Keys) == (seat_ == Seat::Host)) break;
       // A spectator, and a player who came back, may be sent the whole log at once.
       const std::size_t most = seat_ == Seat::Spectator || caughtUpAt_ > 0
                                    ? std::max(limits_.keysWaiting, kMostLogLines)
                                    : limits_.keysWaiting;
+      const bool fromHost = message->kind == Message::Kind::Keys;
+      bool inProtocol = false;
       bool flood = false;
       {
         std::lock_guard lock(mutex_);
+        // Keys come from the host, presses from the guest; a host that came back is sent
+        // its own keys from the relay's log first, and the guest's presses after them.
+        const bool ownLog = seat_ == Seat::Host && logKeysRead_ < caughtUpAt_;
+        inProtocol = seat_ == Seat::Host ? fromHost == ownLog : fromHost;
+        if (ownLog) ++logKeysRead_;
         // While the host's game waits at a wait the guest does not answer, the guest's
-        // game cannot be past it: the press was typed for a wait that is over.
-        if (seat_ == Seat::Host && atWait_ && !SeatAnswers(Seat::Guest, wait_)) return true;
-        flood = keys_.size() >= most;
-        if (!flood) keys_.push_back(message->key);
+        // game cannot be past it: the press was typed for a wait that is over. A host that
+        // catches up is not yet where the guest's game is.
+        if (inProtocol && !fromHost && atWait_ && !SeatAnswers(Seat::Guest, wait_) && !waitOfLog_) {
+          return true;
+        }
+        flood = inProtocol && keys_.size() >= most;
+        if (inProtocol && !flood) keys_.push_back(message->key);
       }
+      if (!inProtocol) break;
       if (flood) {
         Refuse("a flood of keys: more than " + std::to_string(most) + " not yet taken", "");
         return false;
@@ -695,6 +705,11 @@ std::optional<Seat> NetworkGame::Away() const {
   return away_;
 }
 
+bool NetworkGame::CatchingUp() const {
+  std::lock_guard lock(mutex_);
+  return keysTaken_ < caughtUpAt_;
+}
+
 bool NetworkGame::Failed() const {
   std::lock_guard lock(mutex_);
   return failure_.has_value();
@@ -705,9 +720,13 @@ void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
   std::lock_guard lock(mutex_);
   wait_ = wait;
   atWait_ = true;
+  waitOfLog_ = keysTaken_ < caughtUpAt_;
   // Keys the guest typed for a wait that is over count no more, as keys typed before a
   // wait never do.
-  if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait)) keys_.clear();
+  // (A host that catches up keeps the keys of its log.)
+  if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait) && keysTaken_ >= caughtUpAt_) {
+    keys_.clear();
+  }
 }
 
 KeyWait NetworkGame::LastWait() const {
@@ -752,7 +771,9 @@ void NetworkGame::KeyTaken(KeyPress key) {
   {
     std::lock_guard lock(mutex_);
     atWait_ = false;
-    if (seat_ != Seat::Host || wait_.kind == KeyWait::FarewellKey) return;
+    // A host that came back does not send again the keys of the log it catches up on.
+    const bool fromLog = keysObserved_++ < caughtUpAt_;
+    if (seat_ != Seat::Host || fromLog || wait_.kind == KeyWait::FarewellKey) return;
   }
   Message keys = Line(Message::Kind::Keys);
   keys.key = key;

@@ -41,7 +41,8 @@ struct RelayHooks {
 
 class Relay {
  public:
-  Relay(std::int64_t returnLimitNs, RelayHooks hooks);
+  // servesPage: the relay serves the web page too, and tells each host so, for a link to it.
+  Relay(std::int64_t returnLimitNs, RelayHooks hooks, bool servesPage = false);
   ~Relay();
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;

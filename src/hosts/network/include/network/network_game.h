@@ -89,9 +89,10 @@ class NetworkGame final : public Partner {
   // reads the header.
   bool JoinAtRelay(std::unique_ptr<LineLink> relay, const std::string& code, const StopCheck& stop,
                    SeriesHeader& header, std::string& error);
-  // The guest takes its seat again with its seat token after a drop: the header and every
+  // A player takes its seat again with its seat token after a drop: the header and every
   // key so far come again, and its game catches up on them before it plays on. Its own keys
-  // for the waits those keys answer are dropped.
+  // for the waits those keys answer are dropped. A host that comes back plays on as the
+  // authority from there, and is sent the guest's presses its game has not answered yet.
   bool Rejoin(std::unique_ptr<LineLink> relay, const std::string& code, const std::string& token,
               const StopCheck& stop, SeriesHeader& header, std::string& error);
   // The spectator watches the game of the code: the header, then every key the host's game
@@ -100,6 +101,8 @@ class NetworkGame final : public Partner {
              SeriesHeader& header, std::string& error);
   // The seat token the relay gave this player, to take the seat again after a drop.
   const std::string& token() const { return token_; }
+  // Whether the relay that hosts this game serves the web page, where a friend may join.
+  bool pageServed() const { return pageServed_; }
 
   Seat seat() const override { return seat_; }
   void SetWake(std::function<void()> wake) override;
@@ -109,6 +112,7 @@ class NetworkGame final : public Partner {
   bool Failed() const override;
   void Check() const override;
   std::optional<Seat> Away() const override;
+  bool CatchingUp() const override;
 
   // The host sends each key its game takes to the guest, but the farewell's: each program
   // ends on its own player's key. (The key observer's part; nothing at the guest.)
@@ -177,6 +181,7 @@ class NetworkGame final : public Partner {
   std::unique_ptr<LineLink> connection_;
   bool relayed_ = false;  // the link goes to a relay
   std::string token_;
+  bool pageServed_ = false;
   std::thread reader_;
   std::optional<Listener> listener_;  // the host's, while the series lasts
   std::thread doorman_;
@@ -189,10 +194,13 @@ class NetworkGame final : public Partner {
   std::optional<Seat> away_;   // the player the relay says is away
   std::size_t keysTaken_ = 0;
   std::size_t caughtUpAt_ = 0;          // keys taken when a player who came back has caught up
+  std::size_t logKeysRead_ = 0;         // a host that came back: its own keys read from the log
+  std::size_t keysObserved_ = 0;        // keys this machine's game has taken
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
-  KeyWaitInfo wait_;     // the key wait the game was at last
-  bool atWait_ = false;  // and still is: its key has not been taken
+  KeyWaitInfo wait_;        // the key wait the game was at last
+  bool atWait_ = false;     // and still is: its key has not been taken
+  bool waitOfLog_ = false;  // a wait that a key of the log answers, for a player who came back
 
   std::mutex wakeMutex_;
   std::function<void()> wake_;
