@@ -654,6 +654,7 @@ std::optional<Outgoing> Relay::Next(ClientId id, RelayTime now) {
       client.queue.pop_front();
     }
     client.sent = now;
+    out.more = !client.queue.empty();
     return out;
   }
   return std::nullopt;

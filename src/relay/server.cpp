@@ -186,9 +186,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     });
   }
 
-  // Sends the relay's next message for this client, unless one is on its way.
+  // Sends the relay's next message for this client, unless one is on its way: then it is
+  // asked for once that one has gone.
   void Pump() {
-    if (writing_ || ended_) return;
+    if (ended_) return;
+    if (writing_) {
+      asked_ = true;
+      return;
+    }
     std::optional<Outgoing> next;
     {
       const std::lock_guard lock(state_->relayMutex);
@@ -196,6 +201,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     }
     if (!next) return;
     writing_ = true;
+    // Without more to send, nor a word of it meanwhile, the relay is not asked again: each
+    // message costs one turn of its lock, which every connection's thread shares.
+    asked_ = next->more;
     if (next->close) {
       ended_ = true;
       websocket::close_reason reason(next->code);
@@ -209,7 +217,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
                           self->writing_ = false;
                           if (error) {
                             self->Cut();
-                          } else {
+                          } else if (self->asked_) {
                             self->Pump();
                           }
                         });
@@ -267,6 +275,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   beast::flat_buffer buffer_;
   std::string outgoing_;  // the message being sent
   bool writing_ = false;
+  bool asked_ = false;  // the relay may have more for it than the message on its way
   bool ended_ = false;  // closing or closed: nothing more is sent
   ClientId id_ = 0;
   Admission admission_;
