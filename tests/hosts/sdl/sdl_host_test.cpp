@@ -18,6 +18,7 @@
 
 #include "flow/run_game.h"
 #include "hosting/partner.h"
+#include "key_events.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -207,16 +208,6 @@ TEST(SdlHost, ALateSpectatorCatchesUpOnTheSeriesSoFarAtOnceNotAtTheGamesPace) {
   EXPECT_GT(taken, 250) << "the series ended early";
   EXPECT_GT(gameTime, std::chrono::nanoseconds(test::kCeiling).count())
       << "the series is too short to tell";
-}
-
-// A key-down event, as the window would have it.
-void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  key.key.state = SDL_PRESSED;
-  key.key.keysym.scancode = scancode;
-  key.key.keysym.sym = sym;
-  SDL_PushEvent(&key);
 }
 
 // Whatever comes while the window waits for the game to start (a network game connecting)
