@@ -722,8 +722,7 @@ void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
   atWait_ = true;
   waitOfLog_ = keysTaken_ < caughtUpAt_;
   // Keys the guest typed for a wait that is over count no more, as keys typed before a
-  // wait never do.
-  // (A host that catches up keeps the keys of its log.)
+  // wait never do; a host that catches up keeps the keys of its log.
   if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait) && keysTaken_ >= caughtUpAt_) {
     keys_.clear();
   }
