@@ -117,6 +117,11 @@ GameEnd WebHost::Run(const RunPlan& plan) {
     network_ = nullptr;
   }
   session_->CloseMenu();
+  // A network game that failed while the other player was away: his panel goes.
+  if (heldAtMs_) {
+    HidePanel();
+    ThawClock();
+  }
   settings_ = session_->settings();
   session_.reset();
   page::ShowStatus("");
@@ -391,8 +396,9 @@ void WebHost::Yield(std::int64_t ns) {
   const double ms = ns < 0 ? -1.0 : static_cast<double>(ns) / 1e6;
   page::Wait(network_ && (ms < 0 || ms > kPumpMs) ? kPumpMs : ms);
   Pump();
-  // While the menu, or the other player's absence, holds the game's clock, until it lets go.
-  while (heldAtMs_ && !stop_) {
+  // While the menu, or the other player's absence, holds the game's clock, until it lets go
+  // or the connection fails.
+  while (heldAtMs_ && !stop_ && !(network_ && network_->Failed())) {
     page::Wait(network_ ? kPumpMs : -1.0);
     Pump();
   }

@@ -76,8 +76,8 @@ function check(ok, what) {
 
 // The page's folder served by the relay on the loopback address; port 0 takes a free one.
 // Resolves, once it listens, to its address and a stop that resolves once it has ended.
-function startServer(folder, port = 0) {
-  const server = spawn(relay, ['--listen', `127.0.0.1:${port}`, '--page', folder],
+function startServer(folder, port = 0, options = []) {
+  const server = spawn(relay, ['--listen', `127.0.0.1:${port}`, '--page', folder, ...options],
                        { stdio: ['ignore', 'pipe', 'inherit'] });
   const ended = new Promise((resolve) => server.on('exit', resolve));
   return new Promise((resolve, reject) => {
@@ -160,11 +160,13 @@ function headless(work, name, options, script) {
 
 // ---- The page ----
 
-async function openPage(browser, options = {}) {
+// expected: the browser's own console errors a part brings about on purpose.
+async function openPage(browser, options = {}, expected = null) {
   const context = await browser.newContext({ viewport: { width: 900, height: 760 }, ...options });
   const page = await context.newPage();
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
-  page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
+  page.on('console', (message) => check(message.type() !== 'error' || expected?.test(message.text()),
+                                        `console: ${message.text()}`));
   return { context, page };
 }
 
@@ -858,7 +860,7 @@ function networkProgram(work, name, options, window = false) {
     said: () => said,
     errors: () => errors,
     end,
-    kill: () => program.kill(),
+    kill: (signal) => program.kill(signal),
     last: () => path.join(shots, fs.readdirSync(shots).sort().pop()),
     replay: () => fs.readFileSync(recorded, 'utf8'),
   };
@@ -985,9 +987,12 @@ async function pageHostsAFriend(browser, address, work, window = false) {
   await context.close();
 }
 
-// What goes wrong says so in one line: an unknown code, a relay that cannot be reached.
-async function relayFailures(browser, address) {
-  const { context, page } = await openPage(browser);
+// What goes wrong says so in one line: an unknown code, a malformed one, a host that drops
+// and does not come back (the page shows the panel that waits for him meanwhile), a relay
+// that cannot be reached.
+async function relayFailures(browser, address, work) {
+  // The browser says on its console that a socket to a relay gone could not be opened.
+  const { context, page } = await openPage(browser, {}, /^WebSocket connection to '.*' failed/);
   await page.goto(`${address}?join=K7Q2XM`);
   await awaitPage(page, 'the unknown code to be refused', ended);
   check((await status(page)).startsWith('moonbarr: the relay closed the connection: '),
@@ -996,6 +1001,34 @@ async function relayFailures(browser, address) {
   await awaitPage(page, 'the bad code to be refused', () => document.body.dataset.state === 'refused');
   check((await text(page, 'notice')).startsWith("join 'K7Q2XO': 'O' cannot be in a code"),
         `a bad code: the page says "${await text(page, 'notice')}"`);
+
+  // A relay of its own, whose dropped players' seats wait 2 s.
+  const own = await startServer(pageFolder, 0, ['--return-limit', '2']);
+  const host = networkProgram(work, 'dropping-host', ['--host', '--relay', relayOf(own.address), '--seed', NET_SEED,
+                                                      '--clock', CLOCK, '--keys', HOST_SCRIPT]);
+  try {
+    await within('code from the host', () => /code [A-Z0-9]{6}/.test(host.said()));
+    const code = /code ([A-Z0-9]{6})/.exec(host.said())[1];
+    await page.goto(`${own.address}?join=${code}`);
+    await awaitTurn(page, 'your turn - you play the right gun');
+    host.kill('SIGKILL');
+    await awaitPage(page, 'the panel that waits for the host',
+                    () => document.getElementById('menu-panel').textContent.includes('to come back'));
+    await awaitPage(page, 'the end without the host', ended);
+    check(await page.evaluate(() => document.body.dataset.status) === '1', 'a host gone for good does not end the page with status 1');
+    check(await status(page) === "moonbarr: the relay closed the connection: 'the host did not come back within 2 s' (exit status 1)",
+          `a host gone for good: the page says "${await status(page)}"`);
+    check(await page.evaluate(() => document.getElementById('menu-panel').hidden), 'the waiting panel stays after the end');
+  } finally {
+    host.kill();
+  }
+  // Its relay gone, the page says so when it hosts.
+  await own.stop();
+  await page.click('#friend');
+  await awaitPage(page, 'the relay to be missed',
+                  () => document.getElementById('status').textContent.includes('cannot reach'));
+  check(await status(page) === `moonbarr: cannot reach the relay at ${relayOf(own.address)} (exit status 1)`,
+        `no relay: the page says "${await status(page)}"`);
   await context.close();
 }
 
@@ -1026,7 +1059,7 @@ async function main() {
     ['a page hosts a friend', () => pageHostsAFriend(browser, address, work)],
     ['a window joins a page\'s game', () => (hasXvfb() ? pageHostsAFriend(browser, address, work, true)
                                                         : console.log('skipped the window: no xvfb-run'))],
-    ['what goes wrong through the relay', () => relayFailures(browser, address)],
+    ['what goes wrong through the relay', () => relayFailures(browser, address, work)],
   ] : [
     ['by keyboard', async () => (await byKeyboard(browser, address, series)).context.close()],
     ['shared as a link', () => sharedAsALink(browser, address, series)],
