@@ -10,8 +10,8 @@
 // does).
 //   node browser_test.js PAGE_FOLDER MOONBARR RELAY [relay]
 // With "relay", only the parts played through the relay the page came from: a page joins a
-// headless host, a page watches, a headless guest joins a page's game; without it, the
-// others.
+// headless host and a window's, a page watches, a headless guest and a window join a page's
+// game, and what goes wrong says so; without it, the others.
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
 'use strict';
@@ -467,7 +467,7 @@ async function keyboardAlone(browser, address) {
     if (focused.id === 'Speed 1') break;
   }
   // The level counts only against the computer: without it, its box is passed over.
-  const expected = ['computer', 'menu', 'sound', 'screenshot', 'fullscreen', 'open', 'screen', 'Speed 1'];
+  const expected = ['computer', 'menu', 'sound', 'screenshot', 'fullscreen', 'open', 'friend', 'screen', 'Speed 1'];
   check(JSON.stringify(order) === JSON.stringify(expected), `Tab goes through ${order.join(', ')}`);
 
   // Each of the page's controls takes its keys; the game hears none of them.
@@ -901,12 +901,13 @@ async function endsAsTheOther(page, other, who) {
   check(replay === other.replay(), `the ${who}'s page took other keys than the other program:\n${replay}`);
 }
 
-// A page joins a headless host by the link ?join=CODE and plays the right gun with keys;
-// then a page watches the finished series from the relay's log. Returns nothing; each ends
-// on the host's last picture.
-async function pageJoinsAHost(browser, address, work) {
-  const host = networkProgram(work, 'net-host', ['--host', '--relay', relayOf(address), '--seed', NET_SEED,
-                                                 '--clock', CLOCK, '--keys', HOST_SCRIPT]);
+// A page joins a host, headless or in a window, by the link ?join=CODE and plays the right
+// gun with keys; then a page watches the headless host's finished series from the relay's
+// log. Each ends on the host's last picture.
+async function pageJoinsAHost(browser, address, work, window = false) {
+  const host = networkProgram(work, window ? 'window-host' : 'net-host',
+                              ['--host', '--relay', relayOf(address), '--seed', NET_SEED, '--clock', CLOCK,
+                               '--keys', HOST_SCRIPT], window);
   try {
     await within('code from the host', () => /code [A-Z0-9]{6}/.test(host.said()));
     const code = /code ([A-Z0-9]{6})/.exec(host.said())[1];
@@ -929,6 +930,7 @@ async function pageJoinsAHost(browser, address, work) {
     await endsAsTheOther(page, host, 'guest');
     check(await host.end === 0, `the host ended with a failure: ${host.errors()}`);
     await context.close();
+    if (window) return;
 
     // Late, a spectator's page plays the whole series from the relay's log.
     const watcher = await openPage(browser);
@@ -1057,6 +1059,8 @@ async function main() {
   const parts = throughTheRelay ? [
     ['a page joins a host, and a page watches', () => pageJoinsAHost(browser, address, work)],
     ['a page hosts a friend', () => pageHostsAFriend(browser, address, work)],
+    ['a page joins a window\'s game', () => (hasXvfb() ? pageJoinsAHost(browser, address, work, true)
+                                                        : console.log('skipped the window: no xvfb-run'))],
     ['a window joins a page\'s game', () => (hasXvfb() ? pageHostsAFriend(browser, address, work, true)
                                                         : console.log('skipped the window: no xvfb-run'))],
     ['what goes wrong through the relay', () => relayFailures(browser, address, work)],
