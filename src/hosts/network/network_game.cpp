@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <vector>
 
+#include "machine/decimal.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 
@@ -22,11 +22,10 @@ std::string TooLong() {
   return "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
 }
 
-// A time as the lines name it: "15 s", "0.5 s".
+// A time as the lines name it: "15 s", "0.5 s". (Without the library's streams, which the
+// page would carry for this alone.)
 std::string Seconds(std::int64_t ns) {
-  std::ostringstream text;
-  text << static_cast<double>(ns) / 1e9 << " s";
-  return text.str();
+  return ShortestFixed(static_cast<double>(ns) / 1e9) + " s";
 }
 
 std::string Lost(const std::string& who) {
