@@ -3,9 +3,10 @@
 // files, shows its screen on the canvas and its pause menu over it, plays its speaker through
 // an audio worklet, tells a screen reader what changed, and offers the choice of opponent,
 // the menu, fullscreen, a screenshot, a sound switch, a game with a friend through the relay
-// the page came from and, at the end, the replay as a file and as a link. The program calls the functions of `page` below (page_bridge.cpp); the page
-// calls the program's moonbarr_key, moonbarr_request, moonbarr_screenshot,
-// moonbarr_settings, moonbarr_pad, moonbarr_page and moonbarr_touch (web_main.cpp).
+// the page came from and, at the end, the replay as a file and as a link. The program calls
+// the functions of `page` below (page_bridge.cpp); the page calls the program's
+// moonbarr_key, moonbarr_request, moonbarr_screenshot, moonbarr_settings, moonbarr_pad,
+// moonbarr_page and moonbarr_touch (web_main.cpp).
 'use strict';
 
 (() => {
