@@ -94,22 +94,31 @@ std::pair<int, int> Scaler::Axis::Showing(int from, int to) const {
   return {start, first[static_cast<std::size_t>(to) + 1]};
 }
 
-void Scaler::SetCanvas(const Canvas& canvas) {
+void Scaler::SetCanvas(const Canvas& canvas, bool blank) {
   canvas_ = canvas;
   drawn_ = false;
+  blankLines_.assign(blank ? static_cast<std::size_t>(std::max(0, canvas.height)) : 0, 1);
+  blankCount_ = blank ? std::max(0, canvas.height) : 0;
 }
 
 void Scaler::Layout(const ScreenImage& image) {
   picture_ = PictureArea(canvas_.width, canvas_.height, wholeMultiple_);
   columns_.Build(image.width, picture_.width);
   rows_.Build(image.height, picture_.height);
-  scaledRows_.assign(static_cast<std::size_t>(image.height) * picture_.width, 0);
+  // Left unset: a row is scaled when a line first shows it, so that a blank canvas's dark
+  // rows cost nothing.
+  const std::size_t size = static_cast<std::size_t>(image.height) * picture_.width;
+  if (size != scaledSize_) {
+    scaledRows_.reset(new std::uint32_t[size]);
+    scaledSize_ = size;
+  }
+  scaled_.assign(static_cast<std::size_t>(image.height), 0);
   for (std::size_t i = 0; i < 16; ++i) colours_[i] = Packed(image.palette[i], canvas_.format);
 }
 
 void Scaler::ScaleRow(const ScreenImage& image, int row, int from, int to) {
   const std::uint8_t* indices = &image.indices[static_cast<std::size_t>(row) * image.width];
-  std::uint32_t* out = &scaledRows_[static_cast<std::size_t>(row) * picture_.width];
+  std::uint32_t* out = ScaledRow(row);
   for (int x = from; x < to; ++x) {
     const auto position = static_cast<std::size_t>(x);
     const int pixel = columns_.source[position];
@@ -121,7 +130,7 @@ void Scaler::ScaleRow(const ScreenImage& image, int row, int from, int to) {
 
 void Scaler::ScaleWholeRow(const ScreenImage& image, int row) {
   const std::uint8_t* indices = &image.indices[static_cast<std::size_t>(row) * image.width];
-  std::uint32_t* out = &scaledRows_[static_cast<std::size_t>(row) * picture_.width];
+  std::uint32_t* out = ScaledRow(row);
   for (int pixel = 0; pixel < image.width; ++pixel) {
     const auto index = static_cast<std::size_t>(pixel);
     const std::uint32_t colour = colours_[indices[pixel] & 15];
@@ -130,6 +139,51 @@ void Scaler::ScaleWholeRow(const ScreenImage& image, int row) {
       *out++ = Blend(colour, colours_[indices[pixel + 1] & 15], weight);
     }
   }
+}
+
+const std::uint32_t* Scaler::Scaled(const ScreenImage& image, int row) {
+  if (auto& scaled = scaled_[static_cast<std::size_t>(row)]; !scaled) {
+    ScaleWholeRow(image, row);
+    scaled = 1;
+  }
+  return ScaledRow(row);
+}
+
+void Scaler::FillBlack(int line, int from, int to) {
+  std::uint32_t* pixels = canvas_.pixels + static_cast<std::ptrdiff_t>(line) * canvas_.pitch;
+  std::fill(pixels + from, pixels + to, canvas_.format.alpha);
+}
+
+bool Scaler::Blank(int line) const {
+  return blankCount_ > 0 && blankLines_[static_cast<std::size_t>(line)] != 0;
+}
+
+void Scaler::Unblank(int line) {
+  if (!Blank(line)) return;
+  blankLines_[static_cast<std::size_t>(line)] = 0;
+  --blankCount_;
+}
+
+void Scaler::Settle(const Area& area) {
+  const int end = std::min(canvas_.height, area.y + area.height);
+  for (int line = std::max(0, area.y); line < end; ++line) {
+    if (!Blank(line)) continue;
+    FillBlack(line, 0, canvas_.width);
+    Unblank(line);
+  }
+}
+
+std::vector<Area> Scaler::Held() const {
+  std::vector<Area> held;
+  for (int line = 0; line < canvas_.height; ++line) {
+    if (Blank(line)) continue;
+    if (!held.empty() && held.back().y + held.back().height == line) {
+      ++held.back().height;
+    } else {
+      held.push_back({0, line, canvas_.width, 1});
+    }
+  }
+  return held;
 }
 
 const std::vector<Area>& Scaler::Draw(ScreenImage image) {
@@ -156,38 +210,64 @@ const std::vector<Area>& Scaler::Draw(ScreenImage image) {
       while (now[to] == before[to]) --to;
     }
     const auto [left, right] = columns_.Showing(from, to);
-    if (left == 0 && right == picture_.width) {
-      ScaleWholeRow(image, row);
-    } else {
-      ScaleRow(image, row, left, right);
+    // A row not scaled yet is scaled whole when a line shows it.
+    if (scaled_[static_cast<std::size_t>(row)]) {
+      if (left == 0 && right == picture_.width) {
+        ScaleWholeRow(image, row);
+      } else {
+        ScaleRow(image, row, left, right);
+      }
     }
     changedColumns[static_cast<std::size_t>(row)] = {left, right};
   }
 
-  if (whole) {
-    // The black around the picture.
-    const std::uint32_t black = canvas_.format.alpha;
-    for (int y = 0; y < canvas_.height; ++y) {
-      std::uint32_t* line = canvas_.pixels + static_cast<std::ptrdiff_t>(y) * canvas_.pitch;
-      if (y < picture_.y || y >= picture_.y + picture_.height) {
-        std::fill(line, line + canvas_.width, black);
-      } else {
-        std::fill(line, line + picture_.x, black);
-        std::fill(line + picture_.x + picture_.width, line + canvas_.width, black);
-      }
+  // On a blank canvas, a line still blank that shows only black stays so.
+  std::vector<std::uint8_t> dark;
+  if (whole && blankCount_ > 0) {
+    dark.resize(static_cast<std::size_t>(image.height));
+    for (int row = 0; row < image.height; ++row) {
+      const std::uint8_t* indices = &image.indices[static_cast<std::size_t>(row) * image.width];
+      dark[static_cast<std::size_t>(row)] = std::all_of(
+          indices, indices + image.width,
+          [this](std::uint8_t index) { return colours_[index & 15] == canvas_.format.alpha; });
     }
-    changed_.push_back({0, 0, canvas_.width, canvas_.height});
   }
 
   Area area;
   const auto close = [&] {
-    if (!whole && area.height > 0) changed_.push_back(area);
+    if (area.height > 0) changed_.push_back(area);
     area = {};
   };
-  for (int y = 0; y < picture_.height; ++y) {
+  const auto extend = [&area](int line, int from, int to) {
+    if (area.height == 0) {
+      area = {from, line, to - from, 1};
+    } else {
+      const int areaRight = std::max(area.x + area.width, to);
+      area.x = std::min(area.x, from);
+      area.width = areaRight - area.x;
+      ++area.height;
+    }
+  };
+  for (int line = 0; line < canvas_.height; ++line) {
+    const int y = line - picture_.y;
+    if (y < 0 || y >= picture_.height) {
+      // The black above and below the picture.
+      if (!whole || Blank(line)) {
+        close();
+        continue;
+      }
+      FillBlack(line, 0, canvas_.width);
+      extend(line, 0, canvas_.width);
+      continue;
+    }
     const auto position = static_cast<std::size_t>(y);
     const int row = rows_.source[position];
     const std::uint8_t weight = rows_.weight[position];
+    if (whole && Blank(line) && dark[static_cast<std::size_t>(row)] &&
+        (weight == 0 || dark[static_cast<std::size_t>(row) + 1])) {
+      close();
+      continue;
+    }
     auto [left, right] = changedColumns[static_cast<std::size_t>(row)];
     if (weight > 0) {
       const auto [nextLeft, nextRight] = changedColumns[static_cast<std::size_t>(row) + 1];
@@ -200,22 +280,29 @@ const std::vector<Area>& Scaler::Draw(ScreenImage image) {
       close();
       continue;
     }
-    const std::uint32_t* upper = &scaledRows_[static_cast<std::size_t>(row) * picture_.width];
+    // A whole line is drawn where the picture is new to the canvas or the line is blank,
+    // with the black beside the picture.
+    const bool wholeLine = whole || Blank(line);
+    if (wholeLine) {
+      left = 0;
+      right = picture_.width;
+      FillBlack(line, 0, picture_.x);
+      FillBlack(line, picture_.x + picture_.width, canvas_.width);
+      Unblank(line);
+    }
+    const std::uint32_t* upper = Scaled(image, row);
     std::uint32_t* out =
-        canvas_.pixels + static_cast<std::ptrdiff_t>(picture_.y + y) * canvas_.pitch + picture_.x;
+        canvas_.pixels + static_cast<std::ptrdiff_t>(line) * canvas_.pitch + picture_.x;
     if (weight == 0) {
       std::memcpy(out + left, upper + left, static_cast<std::size_t>(right - left) * 4);
     } else {
-      const std::uint32_t* lower = upper + picture_.width;
+      const std::uint32_t* lower = Scaled(image, row + 1);
       for (int x = left; x < right; ++x) out[x] = Blend(upper[x], lower[x], weight);
     }
-    if (area.height == 0) {
-      area = {picture_.x + left, picture_.y + y, right - left, 1};
+    if (wholeLine) {
+      extend(line, 0, canvas_.width);
     } else {
-      const int areaRight = std::max(area.x + area.width, picture_.x + right);
-      area.x = std::min(area.x, picture_.x + left);
-      area.width = areaRight - area.x;
-      ++area.height;
+      extend(line, picture_.x + left, picture_.x + right);
     }
   }
   close();
@@ -229,6 +316,8 @@ const std::vector<Area>& Scaler::Draw(ScreenImage image) {
       all.width = right - all.x;
       all.height = bottom - all.y;
     }
+    // Blank lines between the areas go to the display with them.
+    Settle(all);
     changed_.assign(1, all);
   }
   drawn_ = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hosting/canvas.h"
@@ -21,8 +22,11 @@ class Scaler {
  public:
   explicit Scaler(bool wholeMultiple = false) : wholeMultiple_(wholeMultiple) {}
 
-  // The canvas to draw on. Forgets what was drawn: the next Draw paints all of it.
-  void SetCanvas(const Canvas& canvas);
+  // The canvas to draw on. Forgets what was drawn: the next Draw paints all of it. A blank
+  // canvas has not been drawn on, and the display shows black wherever nothing of it has been
+  // sent (a window the display paints black): its lines are drawn, and reported, only once
+  // they show something else, so that a start on a dark picture touches little memory.
+  void SetCanvas(const Canvas& canvas, bool blank = false);
   const Canvas& canvas() const { return canvas_; }
   // The canvas lost its contents: the next Draw paints all of it.
   void Forget() { drawn_ = false; }
@@ -36,6 +40,12 @@ class Scaler {
   // Draws the picture where it differs from the last one drawn and returns the areas of the
   // canvas that changed (none when nothing did).
   const std::vector<Area>& Draw(ScreenImage image);
+
+  // Makes the lines of the area hold what the display shows there, for drawing over them.
+  void Settle(const Area& area);
+  // The areas of the canvas that hold what the display shows: all of it, but the lines of a
+  // blank canvas that were never drawn.
+  std::vector<Area> Held() const;
 
   // The picture last drawn.
   const ScreenImage& shown() const { return shown_; }
@@ -61,6 +71,14 @@ class Scaler {
   // Scales source row row into its scaled row, at the positions from..to, or at all.
   void ScaleRow(const ScreenImage& image, int row, int from, int to);
   void ScaleWholeRow(const ScreenImage& image, int row);
+  std::uint32_t* ScaledRow(int row) {
+    return scaledRows_.get() + static_cast<std::size_t>(row) * picture_.width;
+  }
+  // The source row scaled across the picture, scaling it first when it is not yet.
+  const std::uint32_t* Scaled(const ScreenImage& image, int row);
+  void FillBlack(int line, int from, int to);
+  bool Blank(int line) const;
+  void Unblank(int line);
 
   bool wholeMultiple_;
   Canvas canvas_;
@@ -70,8 +88,14 @@ class Scaler {
   Axis columns_;
   Axis rows_;
   std::uint32_t colours_[16] = {};
-  // Each source row scaled across the picture's width, in canvas pixels.
-  std::vector<std::uint32_t> scaledRows_;
+  // Each source row scaled across the picture's width, in canvas pixels, where scaled_ says
+  // it is.
+  std::unique_ptr<std::uint32_t[]> scaledRows_;
+  std::size_t scaledSize_ = 0;
+  std::vector<std::uint8_t> scaled_;
+  // The canvas's lines never drawn, when it came blank, and how many.
+  std::vector<std::uint8_t> blankLines_;
+  int blankCount_ = 0;
   std::vector<Area> changed_;
 };
 

@@ -322,16 +322,14 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
       TellPads();
       return !quitAsked;
     }
-    switch (input.Handle(event, session)) {
+    switch (const InputRequest request = input.Handle(event, session)) {
       case InputRequest::Quit:
         return false;
       case InputRequest::Redraw:
-        video.Refresh(false);
-        lastPresent = SteadyNow();
-        break;
       case InputRequest::Resized:
-        video.Refresh(true);
-        lastPresent = SteadyNow();
+        // A window shown before its first picture has nothing to show again, and the
+        // picture goes out as soon as it comes.
+        if (video.Refresh(request == InputRequest::Resized)) lastPresent = SteadyNow();
         break;
       case InputRequest::None:
         break;

@@ -6,6 +6,9 @@ namespace moonbarr {
 // DISPLAY names the X display that Wine itself draws on).
 void ChooseVideoDriver() {}
 
+// Windows has no session bus for SDL to look for.
+void StayOffAMissingSessionBus() {}
+
 // Windows' sound says nothing on standard error.
 void QuietenSoundLibrary() {}
 

@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "sdl_platform.h"
 #include "window_icon/window_icon.h"
+#include "x11.h"
 
 namespace moonbarr {
 
@@ -25,6 +26,7 @@ std::string NoWindow(const std::string& why) {
 // display the environment names are tried; with none named, only the console's.
 std::string StartVideo() {
   if (!std::getenv("SDL_VIDEODRIVER")) ChooseVideoDriver();
+  StayOffAMissingSessionBus();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
   const char* named = std::getenv("DISPLAY");
   if (!named || !*named) named = std::getenv("WAYLAND_DISPLAY");
@@ -75,7 +77,8 @@ std::string Video::Open() {
   }
   // The window's own pixels, not a renderer's texture: the scaler draws on them.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Hidden until the display knows to paint it black.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) {
     // Created over the whole desktop, so that it covers it without a window manager too.
     window_ = SDL_CreateWindow(kWindowTitle, desktop.x, desktop.y, desktop.w, desktop.h,
@@ -98,9 +101,17 @@ std::string Video::Open() {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     frameNs_ = 1'000'000'000 / mode.refresh_rate;
   }
+  // A display that paints the window black needs none of its pixels until they show
+  // something: the first picture goes out sooner, all the more at a large size, where each
+  // new page of memory costs. Elsewhere the window is shown black at once.
+  const bool paintedBlack = PaintedBlack(window_);
+  blankCanvas_ = paintedBlack;
+  SDL_ShowWindow(window_);
   if (!AttachCanvas()) return NoWindow(SDL_GetError());
-  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-  SDL_UpdateWindowSurface(window_);
+  if (!paintedBlack) {
+    SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+  }
   return "";
 }
 
@@ -129,7 +140,9 @@ bool Video::AttachCanvas() {
                      canvas->w,
                      canvas->h,
                      canvas->pitch / 4,
-                     {format.Rshift, format.Gshift, format.Bshift, format.Amask}});
+                     {format.Rshift, format.Gshift, format.Bshift, format.Amask}},
+                    blankCanvas_);
+  blankCanvas_ = false;
   return true;
 }
 
@@ -153,6 +166,7 @@ void Video::Cover(std::vector<Area>& areas) {
            panel.y < a.y + a.height;
   };
   if (std::none_of(areas.begin(), areas.end(), overlaps)) return;
+  scaler_.Settle(panel);
   areas.push_back(DrawPanel(*panel_, picture, canvas));
 }
 
@@ -166,17 +180,16 @@ void Video::Show(ScreenImage image) {
   Send(areas_);
 }
 
-void Video::Refresh(bool resized) {
+bool Video::Refresh(bool resized) {
   sizeChanged_ = sizeChanged_ || resized;
-  if (!AttachCanvas()) return;
-  // A canvas the scaler has not drawn on yet gets everything; otherwise nothing changed.
+  if (!AttachCanvas()) return false;
+  // A canvas the scaler has not drawn on yet gets everything; otherwise nothing changed, and
+  // all that the canvas holds goes again.
   areas_ = scaler_.Draw(scaler_.shown());
   Cover(areas_);
-  if (areas_.empty()) {
-    SDL_UpdateWindowSurface(window_);
-  } else {
-    Send(areas_);
-  }
+  if (areas_.empty()) areas_ = scaler_.Held();
+  Send(areas_);
+  return !areas_.empty();
 }
 
 void Video::SetIntegerScale(bool on) {

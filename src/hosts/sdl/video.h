@@ -44,7 +44,8 @@ class Video {
   // Shows this picture from now on, sending the display only what changed.
   void Show(ScreenImage image);
   // The window lost its picture (resized says it also has a new size): shows it again.
-  void Refresh(bool resized);
+  // Returns whether anything went to the display.
+  bool Refresh(bool resized);
   void SetTitle(const std::string& title);
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_ != Fullscreen::Off; }
@@ -81,6 +82,8 @@ class Video {
   // Drawn on instead when the window's pixels are not 32-bit with 8-bit channels.
   SDL_Surface* staging_ = nullptr;
   bool sizeChanged_ = true;
+  bool blankCanvas_ =
+      false;  // the next canvas is the window's first, which the display paints black
   Scaler scaler_;
   std::optional<TextPanel> panel_;
   std::vector<Area> areas_;

@@ -32,6 +32,15 @@ bool DisplayConnection::HoldsEvents() const {
   return display_ && XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0;
 }
 
+bool PaintedBlack(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  XSetWindowBackground(display, info.info.x11.window, BlackPixel(display, DefaultScreen(display)));
+  return true;
+}
+
 void OnDisplayLost(std::function<void()> lost) {
   displayLost = std::move(lost);
   XSetIOErrorHandler(IoError);
@@ -42,6 +51,10 @@ void OnDisplayLost(std::function<void()> lost) {
 DisplayConnection::DisplayConnection(SDL_Window*) {}
 
 bool DisplayConnection::HoldsEvents() const {
+  return false;
+}
+
+bool PaintedBlack(SDL_Window*) {
   return false;
 }
 

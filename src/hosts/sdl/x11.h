@@ -24,6 +24,10 @@ class DisplayConnection {
   int descriptor_ = -1;
 };
 
+// Has the display paint the window, still hidden, black wherever the program has drawn
+// nothing, as X does without a word from the program; false, and nothing done, elsewhere.
+bool PaintedBlack(SDL_Window* window);
+
 // From now on a lost X connection calls lost, inside Xlib on the thread that found it,
 // instead of Xlib's own exit; lost must end the program and never return. Xlib takes one
 // handler for the whole program, without a word of context: this keeps it.

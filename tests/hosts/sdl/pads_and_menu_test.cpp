@@ -20,6 +20,7 @@
 
 #include "flow/run_game.h"
 #include "game/game_state.h"
+#include "key_events.h"
 #include "machine/key_codes.h"
 #include "machine/key_script.h"
 #include "sdl/sdl_host.h"
@@ -179,16 +180,6 @@ class VirtualPad {
 
 bool AwaitTaken(const VirtualPad& pad) {
   return Within([&] { return pad.Taken(); });
-}
-
-// A key-down event, as the window would have it.
-void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  key.key.state = SDL_PRESSED;
-  key.key.keysym.scancode = scancode;
-  key.key.keysym.sym = sym;
-  SDL_PushEvent(&key);
 }
 
 void Quit() {

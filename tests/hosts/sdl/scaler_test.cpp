@@ -204,6 +204,106 @@ TEST(Scaler, RedrawingOnlyTheChangesGivesTheSameCanvasAndReportsThem) {
   }
 }
 
+// A window the display paints black: its canvas's memory is never filled, and only what was
+// drawn and reported goes to the display. Through a dark start, changes, a panel drawn over
+// it, a lost picture sent again, a new palette and the canvas forgotten, the display always
+// shows what a fresh draw of the picture gives, and the start touches only the lines that
+// show something.
+TEST(Scaler, ABlankCanvasShowsWhatAFreshDrawGivesAndTouchesOnlyWhatShows) {
+  constexpr std::uint32_t kUntouched = 0x12345678;
+  struct Case {
+    int width;
+    int height;
+    bool wholeMultiple;
+  };
+  const Case cases[] = {
+      {1280, 960, false}, {1920, 1080, false}, {1003, 701, false}, {1920, 1080, true}};
+  for (const Case& c : cases) {
+    std::mt19937 random(5);
+    Canvas canvas(c.width, c.height, c.width + 2);
+    std::vector<std::uint32_t> display(canvas.pixels.size(), kBlack);
+    Scaler scaler(c.wholeMultiple);
+    scaler.SetCanvas({canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, {}}, true);
+    const auto send = [&](const std::vector<Area>& areas) {
+      for (const Area& a : areas) {
+        for (int y = a.y; y < a.y + a.height; ++y) {
+          const auto at = static_cast<std::size_t>(y) * canvas.pitch + a.x;
+          std::copy_n(&canvas.pixels[at], a.width, &display[at]);
+        }
+      }
+    };
+    const auto expectShows = [&](const ScreenImage& image, const char* step) {
+      Canvas fresh(c.width, c.height, c.width + 2);
+      Scaler freshScaler(c.wholeMultiple);
+      fresh.Attach(freshScaler);
+      freshScaler.Draw(image);
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const auto at = static_cast<std::size_t>(y) * canvas.pitch + x;
+          if (display[at] != fresh.pixels[at]) {
+            ADD_FAILURE() << c.width << "x" << c.height << ", " << step << ": pixel " << x << ","
+                          << y << " shows " << std::hex << display[at] << ", not "
+                          << fresh.pixels[at];
+            return;
+          }
+        }
+      }
+    };
+
+    // A text screen, black but for two lines of text.
+    ScreenImage image;
+    image.width = 720;
+    image.height = 400;
+    image.palette = kTextColours;
+    image.indices.assign(720 * 400, 0);
+    for (int y : {40, 41, 42, 300}) {
+      for (int x = 100; x < 400; x += 3) image.indices[static_cast<std::size_t>(y) * 720 + x] = 7;
+    }
+    send(scaler.Draw(image));
+    expectShows(image, "the dark start");
+    int touched = 0;
+    for (int y = 0; y < c.height; ++y) touched += canvas.At(c.width - 1, y) != kUntouched;
+    EXPECT_GT(touched, 0);
+    EXPECT_LT(touched, c.height / 8) << c.width << "x" << c.height;
+
+    for (int frame = 1; frame <= 12; ++frame) {
+      const char* step = "a change";
+      if (frame == 4) {
+        // A panel drawn over the picture, as the window draws one.
+        const Area panel{c.width / 4, c.height / 3, c.width / 2, c.height / 5};
+        scaler.Settle(panel);
+        for (int y = panel.y; y < panel.y + panel.height; ++y) {
+          for (int x = panel.x; x < panel.x + panel.width; ++x) {
+            canvas.pixels[static_cast<std::size_t>(y) * canvas.pitch + x] = 0xFF00FF00;
+          }
+        }
+        send({panel});
+        scaler.Forget();
+        step = "a panel gone";
+      } else if (frame == 6) {
+        std::fill(display.begin(), display.end(), kBlack);
+        step = "the picture lost, sent again";
+        send(scaler.Held());
+        expectShows(image, step);
+        continue;
+      } else if (frame == 8) {
+        image.palette[0] = {0, 0, 170};
+        step = "a new palette";
+      } else if (frame == 10) {
+        image.palette = kTextColours;
+        step = "the palette back";
+      } else {
+        for (int changes = random() % 40; changes >= 0; --changes) {
+          const std::size_t at = random() % image.indices.size();
+          image.indices[at] = static_cast<std::uint8_t>(random() % 16);
+        }
+      }
+      send(scaler.Draw(image));
+      expectShows(image, step);
+    }
+  }
+}
+
 TEST(Scaler, AnUnchangedPictureChangesNothingUntilTheCanvasIsForgotten) {
   std::mt19937 random(3);
   const ScreenImage image = Picture(640, 480, random);

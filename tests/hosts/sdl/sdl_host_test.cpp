@@ -16,6 +16,7 @@
 
 #include "flow/run_game.h"
 #include "hosting/partner.h"
+#include "key_events.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
 #include "machine/program_exit.h"
@@ -135,16 +136,6 @@ TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed
   EXPECT_EQ(status, kExitCannotRun);
   EXPECT_EQ(errors, "moonbarr: the connection to the guest was lost\n");
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
-}
-
-// A key-down event, as the window would have it.
-void PushKey(SDL_Keycode sym, SDL_Scancode scancode) {
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  key.key.state = SDL_PRESSED;
-  key.key.keysym.scancode = scancode;
-  key.key.keysym.sym = sym;
-  SDL_PushEvent(&key);
 }
 
 // Whatever comes while the window waits for the game to start (a network game connecting)
