@@ -314,17 +314,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         "--host, --join, --watch or speed";
     return std::nullopt;
   }
-  const bool follows = line.join || line.joinRelayed || line.watch;
-  if (line.host && (line.join || line.joinRelayed)) {
-    error = "--host and --join: a program either hosts a network game or joins one";
-  } else if (line.host && line.watch) {
-    error = "--host and --watch: a program either hosts a network game or watches one";
-  } else if (network && computer) {
-    error = "--computer plays at one keyboard: a network game is for two people";
-  } else if (follows && (line.seed || line.clock || haveTail)) {
-    error = std::string(line.watch ? "--watch" : "--join") +
-            " plays the host's series: it takes no --seed, --clock or speed";
-  } else if (line.host && !line.code.empty() && !relay) {
+  if (error = NetworkChoiceError(line, haveTail, "--"); !error.empty()) return std::nullopt;
+  if (line.host && !line.code.empty() && !relay) {
     error = "--host --code CODE takes the host's seat again at a relay: give --relay too";
   } else if (line.host && !line.code.empty() && (line.seed || line.clock || haveTail)) {
     error =
@@ -435,6 +426,25 @@ std::string FormatRelayUrl(const RelayUrl& relay) {
 std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level) {
   if (guns.empty() || guns == "none") return std::nullopt;
   return LevelsOf(guns != "right" ? level : 0, guns != "left" ? level : 0);
+}
+
+std::string NetworkChoiceError(const CommandLine& line, bool tail, std::string_view prefix) {
+  const std::string p(prefix);
+  const bool follows = line.join || line.joinRelayed || line.watch;
+  if (line.host && (line.join || line.joinRelayed)) {
+    return p + "host and " + p + "join: a program either hosts a network game or joins one";
+  }
+  if (line.host && line.watch) {
+    return p + "host and " + p + "watch: a program either hosts a network game or watches one";
+  }
+  if ((line.host || follows) && ComputerLevelsOf(line)) {
+    return p + "computer plays at one keyboard: a network game is for two people";
+  }
+  if (follows && (line.seed || line.clock || tail)) {
+    return p + (line.watch ? "watch" : "join") + " plays the host's series: it takes no " + p +
+           "seed, " + p + "clock or speed";
+  }
+  return "";
 }
 
 std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix) {

@@ -1,10 +1,11 @@
 #include "network/network_game.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
-#include <sstream>
 #include <vector>
 
+#include "machine/decimal.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 
@@ -21,11 +22,10 @@ std::string TooLong() {
   return "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
 }
 
-// A time as the lines name it: "15 s", "0.5 s".
+// A time as the lines name it: "15 s", "0.5 s". (Without the library's streams, which the
+// page would carry for this alone.)
 std::string Seconds(std::int64_t ns) {
-  std::ostringstream text;
-  text << static_cast<double>(ns) / 1e9 << " s";
-  return text.str();
+  return ShortestFixed(static_cast<double>(ns) / 1e9) + " s";
 }
 
 std::string Lost(const std::string& who) {
@@ -267,9 +267,10 @@ std::string TailTooLongToSend(const std::string& tail) {
          " bytes long, too long to send to a guest";
 }
 
-NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits)
+NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits, Reading reading)
     : seat_(seat),
       limits_(limits),
+      reading_(reading),
       self_(seat == Seat::Host    ? "the host"
             : seat == Seat::Guest ? "the guest"
                                   : "the spectator"),
@@ -399,7 +400,7 @@ bool NetworkGame::Host(Listener listener, const std::string& code, const SeriesH
     return false;
   }
   listener_ = std::move(listener);
-  reader_ = std::thread([this] { ReadLoop(); });
+  StartReading();
   doorman_ = std::thread([this] { TurnAwayOthers(); });
   return true;
 }
@@ -439,7 +440,7 @@ bool NetworkGame::ReadHeader(const StopCheck& stop, SeriesHeader& header, std::s
     return false;
   }
   header = SeriesHeader{seed.seed, clock.clock, tail.text};
-  reader_ = std::thread([this] { ReadLoop(); });
+  StartReading();
   return true;
 }
 
@@ -484,7 +485,7 @@ bool NetworkGame::AwaitGuest(const std::string& code, const SeriesHeader& header
     error = Lost("the relay");
     return false;
   }
-  reader_ = std::thread([this] { ReadLoop(); });
+  StartReading();
   return true;
 }
 
@@ -526,46 +527,62 @@ bool NetworkGame::Watch(std::unique_ptr<LineLink> relay, const std::string& code
          ReadHeader(stop, header, error);
 }
 
+void NetworkGame::StartReading() {
+  lastHeard_ = NetworkNow();
+  if (reading_ == Reading::kThread) reader_ = std::thread([this] { ReadLoop(); });
+}
+
 void NetworkGame::ReadLoop() {
-  std::int64_t lastHeard = NetworkNow();
-  std::string line;
-  while (true) {
-    const std::int64_t now = NetworkNow();
-    const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
-    const std::int64_t silentAt = lastHeard + limits_.silenceNs;
-    if (now >= silentAt) {
-      Fail((connection_->midLine() ? "no whole line from " + other_ + " in "
-                                   : "nothing heard from " + other_ + " for ") +
-               Seconds(limits_.silenceNs),
-           Unheard(*connection_, limits_.silenceNs));
-      return;
-    }
-    if (now >= pingDue) {
-      if (!Send(Line(Message::Kind::Ping))) {
-        Fail(Lost(other_));
-        return;
-      }
-      continue;
-    }
-    const int waitMs = static_cast<int>((std::min(pingDue, silentAt) - now + 999'999) / 1'000'000);
-    switch (connection_->ReadLine(line, waitMs)) {
-      case LineLink::Read::kLine:
-        lastHeard = NetworkNow();
-        if (!Handle(line)) return;
-        break;
-      case LineLink::Read::kTimedOut:
-        break;
-      case LineLink::Read::kInterrupted:
-        return;
-      case LineLink::Read::kTooLong:
-        Refuse(TooLong(), "");
-        return;
-      case LineLink::Read::kClosed:
-      case LineLink::Read::kFailed:
-        Fail(Lost(other_));
-        return;
-    }
+  while (ReadStep(std::nullopt) != Step::kOver) {
   }
+}
+
+void NetworkGame::Pump() {
+  if (reading_ != Reading::kPumped || readOver_ || !connection_) return;
+  Step step = Step::kHandled;
+  while (step == Step::kHandled) step = ReadStep(0);
+  readOver_ = step == Step::kOver;
+}
+
+NetworkGame::Step NetworkGame::ReadStep(std::optional<int> mostMs) {
+  const std::int64_t now = NetworkNow();
+  const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
+  const std::int64_t silentAt = lastHeard_ + limits_.silenceNs;
+  if (now >= silentAt) {
+    Fail((connection_->midLine() ? "no whole line from " + other_ + " in "
+                                 : "nothing heard from " + other_ + " for ") +
+             Seconds(limits_.silenceNs),
+         Unheard(*connection_, limits_.silenceNs));
+    return Step::kOver;
+  }
+  if (now >= pingDue) {
+    if (!Send(Line(Message::Kind::Ping))) {
+      Fail(Lost(other_));
+      return Step::kOver;
+    }
+    return Step::kHandled;
+  }
+  const int waitMs =
+      std::min(static_cast<int>((std::min(pingDue, silentAt) - now + 999'999) / 1'000'000),
+               mostMs.value_or(std::numeric_limits<int>::max()));
+  std::string line;
+  switch (connection_->ReadLine(line, waitMs)) {
+    case LineLink::Read::kLine:
+      lastHeard_ = NetworkNow();
+      return Handle(line) ? Step::kHandled : Step::kOver;
+    case LineLink::Read::kTimedOut:
+      return Step::kQuiet;
+    case LineLink::Read::kInterrupted:
+      return Step::kOver;
+    case LineLink::Read::kTooLong:
+      Refuse(TooLong(), "");
+      return Step::kOver;
+    case LineLink::Read::kClosed:
+    case LineLink::Read::kFailed:
+      Fail(Lost(other_));
+      return Step::kOver;
+  }
+  return Step::kOver;
 }
 
 bool NetworkGame::HandleRelay(const std::string& line) {

@@ -54,13 +54,18 @@ struct NetworkLimits {
 // A line about a player turned away while the host waits, for its person to read.
 using WaitingNote = std::function<void(const std::string& line)>;
 
+// How a game reads the lines that come while the series lasts: on a thread of its own, or,
+// where the program has no threads (the page), in Pump, which its host calls as it waits.
+enum class Reading { kThread, kPumped };
+
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
 
 class NetworkGame final : public Partner {
  public:
   // Not yet connected: Host or Join connects it before the game begins.
-  explicit NetworkGame(Seat seat, const NetworkLimits& limits = {});
+  explicit NetworkGame(Seat seat, const NetworkLimits& limits = {},
+                       Reading reading = Reading::kThread);
   ~NetworkGame() override;
   NetworkGame(const NetworkGame&) = delete;
   NetworkGame& operator=(const NetworkGame&) = delete;
@@ -121,6 +126,10 @@ class NetworkGame final : public Partner {
   // before it, why it leaves. Then the connection closes.
   void Finish(int status);
 
+  // A pumped game's reading, done without waiting: handles every line that has come, sends a
+  // ping when one is due, and fails a connection that has fallen silent. The game's thread.
+  void Pump();
+
   // Keys come over and not yet taken: at most the limit's.
   std::size_t keysWaiting() const;
 
@@ -163,7 +172,14 @@ class NetworkGame final : public Partner {
   void Fail(const std::string& line, const std::string& reason = {});
   // Tells the host that a key has come or the connection failed.
   void Wake();
+  // Reads the lines that come from now on: on the game's own thread, or in Pump.
+  void StartReading();
   void ReadLoop();
+  enum class Step { kHandled, kQuiet, kOver };
+  // One step of the reading: a ping when one is due, else the next line within mostMs (when
+  // given) and before the ping and the silence limit, handled. kOver once no more lines are
+  // to be read.
+  Step ReadStep(std::optional<int> mostMs);
   // The host's other thread while the series lasts: tells each player that connects that the
   // host already has one.
   void TurnAwayOthers();
@@ -176,6 +192,7 @@ class NetworkGame final : public Partner {
 
   const Seat seat_;
   const NetworkLimits limits_;
+  const Reading reading_;
   const std::string self_;  // "the host" or "the guest"
   const std::string other_;
   std::unique_ptr<LineLink> connection_;
@@ -183,6 +200,8 @@ class NetworkGame final : public Partner {
   std::string token_;
   bool pageServed_ = false;
   std::thread reader_;
+  std::int64_t lastHeard_ = 0;        // the reading's: when a whole line came last
+  bool readOver_ = false;             // a pumped game's: no more lines are to be read
   std::optional<Listener> listener_;  // the host's, while the series lasts
   std::thread doorman_;
   std::atomic<bool> closing_ = false;
