@@ -260,6 +260,14 @@ void Lobby::Tell(const std::string& line) {
 
 }  // namespace
 
+std::string ConnectingToRelay(const RelayUrl& relay) {
+  return "connecting to the relay at " + FormatRelayUrl(relay) + " ...";
+}
+
+std::string WaitingAtRelay(const std::string& code) {
+  return "waiting for a player, code " + code;
+}
+
 std::string TailTooLongToSend(const std::string& tail) {
   const std::string line = FormatMessage(Line(Message::Kind::Tail, tail));
   if (line.size() + 1 <= kMaxLineBytes) return "";

@@ -82,7 +82,7 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
                                    ": only the program that hosted it takes its seat again"};
       return nullptr;
     }
-    play->waiting_ = "connecting to the relay at " + FormatRelayUrl(*plan.relay) + " ...";
+    play->waiting_ = ConnectingToRelay(*plan.relay);
     return play;
   }
   if (plan.relay) {
@@ -96,7 +96,7 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
     play->code_ = *code;
     play->tokenFile_ = SeatTokenFile(play->code_, Seat::Host);
     KeepToken(play->tokenFile_, play->game_.token());
-    play->waiting_ = "waiting for a player, code " + play->code_;
+    play->waiting_ = WaitingAtRelay(play->code_);
     if (play->game_.pageServed()) play->link_ = PageLink(*plan.relay, play->code_);
     return play;
   }

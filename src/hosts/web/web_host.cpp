@@ -53,13 +53,13 @@ Seat SeatOf(NetworkRole role) {
 // (error says why).
 bool MeetAtRelay(NetworkGame& game, const RunPlan& plan, RunConfig& config, const StopCheck& stop,
                  std::string& error) {
-  page::ShowStatus("connecting to the relay at " + FormatRelayUrl(*plan.relay) + " ...");
+  page::ShowStatus(ConnectingToRelay(*plan.relay));
   auto relay = ConnectPageRelay(*plan.relay, stop, error);
   if (!relay) return false;
   if (plan.network == NetworkRole::kHost) {
     const auto code = game.AskToHost(std::move(relay), stop, error);
     if (!code) return false;
-    page::ShowStatus("waiting for a player, code " + *code);
+    page::ShowStatus(WaitingAtRelay(*code));
     page::Invite(*code);
     return game.AwaitGuest(*code, {config.seed, config.clock, config.commandTail}, stop, error);
   }

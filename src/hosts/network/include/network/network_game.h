@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "hosting/command_line.h"
 #include "hosting/partner.h"
 #include "machine/civil_time.h"
 #include "network/connection.h"
@@ -60,6 +61,11 @@ enum class Reading { kThread, kPumped };
 
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
+
+// What a player at a relay is told while it reaches the relay, and a host there while it
+// waits for its guest, in the window's title and under the page's picture alike.
+std::string ConnectingToRelay(const RelayUrl& relay);
+std::string WaitingAtRelay(const std::string& code);
 
 class NetworkGame final : public Partner {
  public:
