@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/lines.h"
+#include "protocol/relay_lines.h"
 #include "relay/limits.h"
 
 namespace moonbarr {
@@ -66,6 +67,9 @@ struct Game {
   // The host's lines but its pings: the header and the keys, one after another.
   std::string logText;
   std::vector<std::uint32_t> logEnds;
+  // The guest's presses since the host's last line, which a host that comes back has not
+  // answered yet: it is sent them after the log.
+  std::deque<std::string> unanswered;
   std::vector<ClientId> spectators;
   RelayTime deadline = 0;  // waiting: when it expires; over: when it is forgotten
   std::string ending;      // why it is over
@@ -109,11 +113,12 @@ std::string Seconds(std::int64_t ns) {
 }  // namespace
 
 struct Relay::State {
-  State(std::int64_t limit, RelayHooks relayHooks)
-      : returnLimit(limit), hooks(std::move(relayHooks)) {}
+  State(std::int64_t limit, RelayHooks relayHooks, bool page)
+      : returnLimit(limit), hooks(std::move(relayHooks)), servesPage(page) {}
 
   const std::int64_t returnLimit;
   const RelayHooks hooks;
+  const bool servesPage;
   ClientId nextClient = 1;
   std::uint64_t nextGame = 1;
   std::unordered_map<ClientId, Client> clients;
@@ -319,7 +324,7 @@ struct Relay::State {
     hosted[client.address].push_back(game.get());
     Log(Name(*game) + " hosted by " + Who(client));
     games.emplace(*code, std::move(game));
-    Say(client, "relay hosting " + *code + " " + *token);
+    Say(client, RelayHostingLine(*code, *token, servesPage));
   }
 
   // The game of a code a client gives, or nothing (and the client closed).
@@ -425,6 +430,9 @@ struct Relay::State {
     // How many lines of the log come first: the player catches up on them.
     Say(client, "relay rejoined " + std::to_string(game->logEnds.size()));
     Follow(client);
+    if (seat == &game->host) {
+      for (const std::string& press : game->unanswered) Say(client, press);
+    }
     const Seat& other = seat == &game->host ? game->guest : game->host;
     if (other.returnBy != 0) Away(client, other, now);
     if (wasAway) {
@@ -473,6 +481,7 @@ struct Relay::State {
         }
         game.logText += message;
         game.logEnds.push_back(static_cast<std::uint32_t>(game.logText.size()));
+        game.unanswered.clear();
         Others(game, client.id, [&](Client& each) { Follow(each); });
         if (ends) {
           game.host.left = true;
@@ -486,6 +495,10 @@ struct Relay::State {
           return;
         }
         Say(game.host.client, std::string(message));
+        if (kind == Message::Kind::Press) {
+          if (game.unanswered.size() == kMaxUnanswered) game.unanswered.pop_front();
+          game.unanswered.emplace_back(message);
+        }
         if (ends) {
           game.guest.left = true;
           End(game, kind == Message::Kind::Bye ? "the series is over" : "the guest closed the game",
@@ -563,8 +576,8 @@ struct Relay::State {
   }
 };
 
-Relay::Relay(std::int64_t returnLimitNs, RelayHooks hooks)
-    : state_(std::make_unique<State>(returnLimitNs, std::move(hooks))) {}
+Relay::Relay(std::int64_t returnLimitNs, RelayHooks hooks, bool servesPage)
+    : state_(std::make_unique<State>(returnLimitNs, std::move(hooks), servesPage)) {}
 
 Relay::~Relay() = default;
 
@@ -641,6 +654,7 @@ std::optional<Outgoing> Relay::Next(ClientId id, RelayTime now) {
       client.queue.pop_front();
     }
     client.sent = now;
+    out.more = !client.queue.empty();
     return out;
   }
   return std::nullopt;

@@ -64,8 +64,14 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
         acceptPause(acceptor.get_executor()),
         tick(acceptor.get_executor()),
         relay(config.returnLimitNs,
-              RelayHooks{[this](ClientId id) { Pump(id); }, [this](ClientId id) { Cut(id); },
-                         [this](const std::string& line) { Log(line); }}) {}
+              RelayHooks{[this](ClientId id) {
+                           asked.push_back({id, false});
+                         },
+                         [this](ClientId id) {
+                           asked.push_back({id, true});
+                         },
+                         [this](const std::string& line) { Log(line); }},
+              config.page.has_value()) {}
 
   // Writes a log line, at most kMaxLogLinesPerSecond a second.
   void Log(const std::string& line) {
@@ -88,10 +94,11 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
   void Accepted(tcp::socket socket);
   // The relay's clock, every kTickEvery.
   void Tick();
-  // What the relay asks of a client's connection (with the relay's lock held): done on the
-  // connection's own strand.
-  void Pump(ClientId id);
-  void Cut(ClientId id);
+  // Runs a decision of the relay's under its lock. What the relay asks of the connections
+  // meanwhile (to send, or to end) is done on each one's own strand, posted once the lock is
+  // let go: waking a thread takes a call into the kernel, and every other thread would wait
+  // for the lock through it.
+  void Decide(const std::function<void(Relay&)>& decide);
 
   net::io_context& io;
   const ServerConfig config;
@@ -111,6 +118,8 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
 
   std::mutex relayMutex;
   Relay relay;
+  // The connections the relay asked to send (or, true, to end) in the decision under way.
+  std::vector<std::pair<ClientId, bool>> asked;
   // The WebSocket connections, by the relay's name for each.
   std::unordered_map<ClientId, std::weak_ptr<RelaySession>> clients;
 
@@ -176,18 +185,22 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     socket_.text(true);
     socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
       if (error || self->state_->stopping) return;
-      {
-        const std::lock_guard lock(self->state_->relayMutex);
-        self->id_ = self->state_->relay.Open(self->admission_.key(), Now());
+      self->state_->Decide([&](Relay& relay) {
+        self->id_ = relay.Open(self->admission_.key(), Now());
         self->state_->clients.emplace(self->id_, self->weak_from_this());
-      }
+      });
       self->Read();
     });
   }
 
-  // Sends the relay's next message for this client, unless one is on its way.
+  // Sends the relay's next message for this client, unless one is on its way: then it is
+  // asked for once that one has gone.
   void Pump() {
-    if (writing_ || ended_) return;
+    if (ended_) return;
+    if (writing_) {
+      asked_ = true;
+      return;
+    }
     std::optional<Outgoing> next;
     {
       const std::lock_guard lock(state_->relayMutex);
@@ -195,6 +208,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     }
     if (!next) return;
     writing_ = true;
+    // Without more to send, nor a word of it meanwhile, the relay is not asked again: each
+    // message costs one turn of its lock, which every connection's thread shares.
+    asked_ = next->more;
     if (next->close) {
       ended_ = true;
       websocket::close_reason reason(next->code);
@@ -208,7 +224,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
                           self->writing_ = false;
                           if (error) {
                             self->Cut();
-                          } else {
+                          } else if (self->asked_) {
                             self->Pump();
                           }
                         });
@@ -237,26 +253,24 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       } else if (error == websocket::condition::protocol_violation) {
         fault = "a frame outside WebSocket's rules (" + error.message() + ")";
       }
-      {
-        const std::lock_guard lock(state_->relayMutex);
+      state_->Decide([&](Relay& relay) {
         state_->clients.erase(id_);
         // A relay that stops forgets its games at once.
-        if (!state_->stopping) state_->relay.Gone(id_, Now(), fault);
-      }
+        if (!state_->stopping) relay.Gone(id_, Now(), fault);
+      });
       Cut();
       return;
     }
     const auto data = buffer_.cdata();
-    {
-      const std::lock_guard lock(state_->relayMutex);
+    state_->Decide([&](Relay& relay) {
       if (socket_.got_text()) {
-        state_->relay.Receive(
-            id_, std::string_view(static_cast<const char*>(data.data()), data.size()), Now());
+        relay.Receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()),
+                      Now());
       } else {
-        state_->relay.Refuse(id_, kCloseUnsupported,
-                             "a binary message, which is not in the protocol", Now());
+        relay.Refuse(id_, kCloseUnsupported, "a binary message, which is not in the protocol",
+                     Now());
       }
-    }
+    });
     buffer_.consume(buffer_.size());
     Read();
   }
@@ -266,6 +280,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   beast::flat_buffer buffer_;
   std::string outgoing_;  // the message being sent
   bool writing_ = false;
+  bool asked_ = false;  // the relay may have more for it than the message on its way
   bool ended_ = false;  // closing or closed: nothing more is sent
   ClientId id_ = 0;
   Admission admission_;
@@ -502,19 +517,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-void ServerState::Pump(ClientId id) {
-  const auto found = clients.find(id);
-  if (found == clients.end()) return;
-  if (auto session = found->second.lock()) {
-    net::post(session->executor(), [session] { session->Pump(); });
+void ServerState::Decide(const std::function<void(Relay&)>& decide) {
+  std::vector<std::pair<std::shared_ptr<RelaySession>, bool>> told;
+  {
+    const std::lock_guard lock(relayMutex);
+    decide(relay);
+    for (const auto& [id, cut] : asked) {
+      const auto found = clients.find(id);
+      if (found == clients.end()) continue;
+      if (auto session = found->second.lock()) told.emplace_back(std::move(session), cut);
+    }
+    asked.clear();
   }
-}
-
-void ServerState::Cut(ClientId id) {
-  const auto found = clients.find(id);
-  if (found == clients.end()) return;
-  if (auto session = found->second.lock()) {
-    net::post(session->executor(), [session] { session->Cut(); });
+  for (auto& [session, cut] : told) {
+    if (cut) {
+      net::post(session->executor(), [session] { session->Cut(); });
+    } else {
+      net::post(session->executor(), [session] { session->Pump(); });
+    }
   }
 }
 
@@ -522,10 +542,7 @@ void ServerState::Tick() {
   tick.expires_after(kTickEvery);
   tick.async_wait([self = shared_from_this()](beast::error_code error) {
     if (error || self->stopping) return;
-    {
-      const std::lock_guard lock(self->relayMutex);
-      self->relay.Tick(Now());
-    }
+    self->Decide([](Relay& relay) { relay.Tick(Now()); });
     self->Tick();
   });
 }

@@ -241,6 +241,10 @@ TEST(CommandLine, WrongOptionsAreNamedOnOneHarmlessLine) {
       {{"--join", "K7Q2XM", "--relay", "http://r"}, "--relay 'http://r': give ws://HOST:PORT"},
       {{"--join", "K7Q2XM", "--relay", "ws://::1:40308"}, "as [::1]:40308"},
       {{"--code", "K7Q2XM"}, "--code is the code to join with: give --join too"},
+      // A host takes its seat again at a relay alone, in the series it hosted.
+      {{"--host", "--code", "K7Q2XM"}, "takes the host's seat again at a relay: give --relay too"},
+      {{"--host", "--code", "K7Q2XM", "--relay", "ws://r:1", "--seed", "1"},
+       "--host --code CODE plays on the series it hosted"},
       {{"--host", "--join", "h", "--code", "K7Q2XM"}, "either hosts a network game or joins one"},
       {{"--join", "h", "--code", "K7Q2XM", "--seed", "1"}, "--join plays the host's series"},
       {{"--join", "h", "--code", "K7Q2XM", "S5"}, "--join plays the host's series"},

@@ -106,10 +106,12 @@ class QuietPartner : public Partner {
   bool Failed() const override { return false; }
   void Check() const override {}
   std::optional<Seat> Away() const override { return away; }
+  bool CatchingUp() const override { return catchingUp; }
 
   std::vector<KeyPress> pressed;
   std::deque<KeyPress> keys;
   std::optional<Seat> away;
+  bool catchingUp = false;
 
  private:
   Seat seat_;
@@ -397,6 +399,25 @@ TEST_F(SessionTest, TwoPadsOwnAGunEachTheShouldersStepTheSpeedAndShellsRumble) {
 
 namespace moonbarr {
 namespace {
+
+TEST_F(SessionTest, APlayerWhoCameBackTakesTheLogsKeysWithoutPausingToNameItsOwn) {
+  // At the host's own wait as at the guest's, the log's key answers while it catches up;
+  // the script's key for that wait goes to the partner, which drops it, at once.
+  for (const Seat seat : {Seat::Host, Seat::Guest}) {
+    QuietPartner partner(seat);
+    partner.catchingUp = true;
+    partner.keys = {kEnter};
+    Start(KeyFeeder({kRight}, std::nullopt, &partner));
+    const MachineView machine = Machine();
+    session_->MachineStarted(machine);
+    clock_.now = 0;
+    const int gun = seat == Seat::Host ? 1 : 2;
+    EXPECT_EQ(Answer(machine, Wait(KeyWait::Aiming, gun), {}), std::vector<KeyPress>{kEnter});
+    EXPECT_EQ(clock_.now, 0) << "the catch-up paused";
+    EXPECT_EQ(partner.pressed, std::vector<KeyPress>{kRight});
+    session_.reset();  // before its partner goes
+  }
+}
 
 TEST_F(SessionTest, WhileTheOtherPlayerIsAwayAPanelSaysSoOverAClockThatStandsStill) {
   QuietPartner partner(Seat::Host);

@@ -39,7 +39,8 @@ async function main() {
   const host = await connect();
   host.send('relay host');
   const hosting = await host.next();
-  expect('the host', hosting, /^relay hosting [A-Z2-9]{6} [A-Z2-9]{26}$/);
+  // The relay serves the page here too, and says so to the host.
+  expect('the host', hosting, /^relay hosting [A-Z2-9]{6} [A-Z2-9]{26} page$/);
   const code = hosting.split(' ')[2];
   const guest = await connect();
   guest.send(`relay join ${code}`);

@@ -85,10 +85,15 @@ std::optional<std::pair<std::uint16_t, std::string>> Program::PortAndCode() {
                    line.substr(code + 7)};
 }
 
-std::optional<std::string> Program::RelayCode() {
+std::string Program::NextLine() {
   std::string line;
   char c = 0;
   while (read(output_, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+std::optional<std::string> Program::RelayCode() {
+  const std::string line = NextLine();
   const std::string start = "waiting for a player, code ";
   if (!line.starts_with(start)) return std::nullopt;
   return line.substr(start.size());

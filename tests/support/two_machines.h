@@ -40,6 +40,8 @@ class Program {
   std::optional<std::pair<std::uint16_t, std::string>> PortAndCode();
   // The code of a host at a relay, from its first line; nothing if it says otherwise.
   std::optional<std::string> RelayCode();
+  // The next line on its standard output, without its line feed.
+  std::string NextLine();
   // The exit status; nothing when it still ran after the seconds, and was killed.
   std::optional<int> Wait(int seconds);
   std::string Errors() const;

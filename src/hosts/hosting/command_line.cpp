@@ -133,7 +133,9 @@ constexpr Option kOptions[] = {
     {"--watch", "CODE", "watch the network game of the code through the relay, playing no gun",
      WatchCode},
     {"--code", "CODE",
-     "the code the host shows, to --join its game (lower case is taken as upper case)", Code},
+     "the code the host shows, to --join its game (lower case is taken as upper case); with "
+     "--host and --relay, the code of the game whose host's seat to take again after a drop",
+     Code},
 };
 
 // The command line's own options with the settings' options among them, each after the
@@ -312,16 +314,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         "--host, --join, --watch or speed";
     return std::nullopt;
   }
-  const bool follows = line.join || line.joinRelayed || line.watch;
-  if (line.host && (line.join || line.joinRelayed)) {
-    error = "--host and --join: a program either hosts a network game or joins one";
-  } else if (line.host && line.watch) {
-    error = "--host and --watch: a program either hosts a network game or watches one";
-  } else if (network && computer) {
-    error = "--computer plays at one keyboard: a network game is for two people";
-  } else if (follows && (line.seed || line.clock || haveTail)) {
-    error = std::string(line.watch ? "--watch" : "--join") +
-            " plays the host's series: it takes no --seed, --clock or speed";
+  if (error = NetworkChoiceError(line, haveTail, "--"); !error.empty()) return std::nullopt;
+  if (line.host && !line.code.empty() && !relay) {
+    error = "--host --code CODE takes the host's seat again at a relay: give --relay too";
+  } else if (line.host && !line.code.empty() && (line.seed || line.clock || haveTail)) {
+    error =
+        "--host --code CODE plays on the series it hosted: it takes no --seed, --clock or speed";
   } else if (line.join && relay) {
     error = "--join HOST --code CODE plays directly: through --relay, --join takes the code alone";
   } else if (!network && !line.code.empty()) {
@@ -428,6 +426,25 @@ std::string FormatRelayUrl(const RelayUrl& relay) {
 std::optional<ComputerLevels> ComputerLevelsFor(std::string_view guns, int level) {
   if (guns.empty() || guns == "none") return std::nullopt;
   return LevelsOf(guns != "right" ? level : 0, guns != "left" ? level : 0);
+}
+
+std::string NetworkChoiceError(const CommandLine& line, bool tail, std::string_view prefix) {
+  const std::string p(prefix);
+  const bool follows = line.join || line.joinRelayed || line.watch;
+  if (line.host && (line.join || line.joinRelayed)) {
+    return p + "host and " + p + "join: a program either hosts a network game or joins one";
+  }
+  if (line.host && line.watch) {
+    return p + "host and " + p + "watch: a program either hosts a network game or watches one";
+  }
+  if ((line.host || follows) && ComputerLevelsOf(line)) {
+    return p + "computer plays at one keyboard: a network game is for two people";
+  }
+  if (follows && (line.seed || line.clock || tail)) {
+    return p + (line.watch ? "watch" : "join") + " plays the host's series: it takes no " + p +
+           "seed, " + p + "clock or speed";
+  }
+  return "";
 }
 
 std::string ComputerChoiceError(const CommandLine& line, std::string_view prefix) {

@@ -54,6 +54,11 @@ void PlaySession::CheckPartner() const {
   if (const Partner* partner = feeder_.partner()) partner->Check();
 }
 
+bool PlaySession::CatchingUp() const {
+  const Partner* partner = feeder_.partner();
+  return partner && partner->CatchingUp();
+}
+
 template <class Done>
 void PlaySession::RestUntil(std::int64_t deadline, Done done) {
   while (!done() && clock_.Now() < deadline) {
@@ -121,7 +126,10 @@ bool PlaySession::AnswerKeyWait(const KeyWaitInfo& wait, std::int64_t began) {
       shownKey_ = KeyName(key->key);
     }
     UpdateStatus();
-    if (clock_.paced()) RestUntil(clock_.Now() + kKeyNameShownNs, [] { return false; });
+    // A key of the script for a wait the game's log answers is dropped at once.
+    if (clock_.paced() && !CatchingUp()) {
+      RestUntil(clock_.Now() + kKeyNameShownNs, [] { return false; });
+    }
     {
       std::lock_guard lock(mutex_);
       shownKey_.clear();

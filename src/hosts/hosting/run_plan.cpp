@@ -49,6 +49,7 @@ std::optional<RunPlan> PlanRun(const CommandLine& line, const Settings& kept, co
   if (line.host) {
     plan.network = NetworkRole::kHost;
     plan.endpoint = *line.host;
+    plan.code = line.code;  // a host that comes back to its game at a relay
   } else if (line.join || line.joinRelayed) {
     plan.network = NetworkRole::kGuest;
     if (line.join) plan.endpoint = *line.join;

@@ -1,10 +1,11 @@
 #include "network/network_game.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
-#include <sstream>
 #include <vector>
 
+#include "machine/decimal.h"
 #include "machine/program_exit.h"
 #include "machine/utf8.h"
 
@@ -21,11 +22,10 @@ std::string TooLong() {
   return "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
 }
 
-// A time as the lines name it: "15 s", "0.5 s".
+// A time as the lines name it: "15 s", "0.5 s". (Without the library's streams, which the
+// page would carry for this alone.)
 std::string Seconds(std::int64_t ns) {
-  std::ostringstream text;
-  text << static_cast<double>(ns) / 1e9 << " s";
-  return text.str();
+  return ShortestFixed(static_cast<double>(ns) / 1e9) + " s";
 }
 
 std::string Lost(const std::string& who) {
@@ -260,6 +260,14 @@ void Lobby::Tell(const std::string& line) {
 
 }  // namespace
 
+std::string ConnectingToRelay(const RelayUrl& relay) {
+  return "connecting to the relay at " + FormatRelayUrl(relay) + " ...";
+}
+
+std::string WaitingAtRelay(const std::string& code) {
+  return "waiting for a player, code " + code;
+}
+
 std::string TailTooLongToSend(const std::string& tail) {
   const std::string line = FormatMessage(Line(Message::Kind::Tail, tail));
   if (line.size() + 1 <= kMaxLineBytes) return "";
@@ -267,9 +275,10 @@ std::string TailTooLongToSend(const std::string& tail) {
          " bytes long, too long to send to a guest";
 }
 
-NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits)
+NetworkGame::NetworkGame(Seat seat, const NetworkLimits& limits, Reading reading)
     : seat_(seat),
       limits_(limits),
+      reading_(reading),
       self_(seat == Seat::Host    ? "the host"
             : seat == Seat::Guest ? "the guest"
                                   : "the spectator"),
@@ -399,7 +408,7 @@ bool NetworkGame::Host(Listener listener, const std::string& code, const SeriesH
     return false;
   }
   listener_ = std::move(listener);
-  reader_ = std::thread([this] { ReadLoop(); });
+  StartReading();
   doorman_ = std::thread([this] { TurnAwayOthers(); });
   return true;
 }
@@ -439,7 +448,7 @@ bool NetworkGame::ReadHeader(const StopCheck& stop, SeriesHeader& header, std::s
     return false;
   }
   header = SeriesHeader{seed.seed, clock.clock, tail.text};
-  reader_ = std::thread([this] { ReadLoop(); });
+  StartReading();
   return true;
 }
 
@@ -460,6 +469,7 @@ std::optional<std::string> NetworkGame::AskToHost(std::unique_ptr<LineLink> rela
     return std::nullopt;
   }
   token_ = hosting.token;
+  pageServed_ = hosting.page;
   return hosting.code;
 }
 
@@ -483,7 +493,7 @@ bool NetworkGame::AwaitGuest(const std::string& code, const SeriesHeader& header
     error = Lost("the relay");
     return false;
   }
-  reader_ = std::thread([this] { ReadLoop(); });
+  StartReading();
   return true;
 }
 
@@ -525,46 +535,62 @@ bool NetworkGame::Watch(std::unique_ptr<LineLink> relay, const std::string& code
          ReadHeader(stop, header, error);
 }
 
+void NetworkGame::StartReading() {
+  lastHeard_ = NetworkNow();
+  if (reading_ == Reading::kThread) reader_ = std::thread([this] { ReadLoop(); });
+}
+
 void NetworkGame::ReadLoop() {
-  std::int64_t lastHeard = NetworkNow();
-  std::string line;
-  while (true) {
-    const std::int64_t now = NetworkNow();
-    const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
-    const std::int64_t silentAt = lastHeard + limits_.silenceNs;
-    if (now >= silentAt) {
-      Fail((connection_->midLine() ? "no whole line from " + other_ + " in "
-                                   : "nothing heard from " + other_ + " for ") +
-               Seconds(limits_.silenceNs),
-           Unheard(*connection_, limits_.silenceNs));
-      return;
-    }
-    if (now >= pingDue) {
-      if (!Send(Line(Message::Kind::Ping))) {
-        Fail(Lost(other_));
-        return;
-      }
-      continue;
-    }
-    const int waitMs = static_cast<int>((std::min(pingDue, silentAt) - now + 999'999) / 1'000'000);
-    switch (connection_->ReadLine(line, waitMs)) {
-      case LineLink::Read::kLine:
-        lastHeard = NetworkNow();
-        if (!Handle(line)) return;
-        break;
-      case LineLink::Read::kTimedOut:
-        break;
-      case LineLink::Read::kInterrupted:
-        return;
-      case LineLink::Read::kTooLong:
-        Refuse(TooLong(), "");
-        return;
-      case LineLink::Read::kClosed:
-      case LineLink::Read::kFailed:
-        Fail(Lost(other_));
-        return;
-    }
+  while (ReadStep(std::nullopt) != Step::kOver) {
   }
+}
+
+void NetworkGame::Pump() {
+  if (reading_ != Reading::kPumped || readOver_ || !connection_) return;
+  Step step = Step::kHandled;
+  while (step == Step::kHandled) step = ReadStep(0);
+  readOver_ = step == Step::kOver;
+}
+
+NetworkGame::Step NetworkGame::ReadStep(std::optional<int> mostMs) {
+  const std::int64_t now = NetworkNow();
+  const std::int64_t pingDue = connection_->lastSent() + limits_.keepAliveNs;
+  const std::int64_t silentAt = lastHeard_ + limits_.silenceNs;
+  if (now >= silentAt) {
+    Fail((connection_->midLine() ? "no whole line from " + other_ + " in "
+                                 : "nothing heard from " + other_ + " for ") +
+             Seconds(limits_.silenceNs),
+         Unheard(*connection_, limits_.silenceNs));
+    return Step::kOver;
+  }
+  if (now >= pingDue) {
+    if (!Send(Line(Message::Kind::Ping))) {
+      Fail(Lost(other_));
+      return Step::kOver;
+    }
+    return Step::kHandled;
+  }
+  const int waitMs =
+      std::min(static_cast<int>((std::min(pingDue, silentAt) - now + 999'999) / 1'000'000),
+               mostMs.value_or(std::numeric_limits<int>::max()));
+  std::string line;
+  switch (connection_->ReadLine(line, waitMs)) {
+    case LineLink::Read::kLine:
+      lastHeard_ = NetworkNow();
+      return Handle(line) ? Step::kHandled : Step::kOver;
+    case LineLink::Read::kTimedOut:
+      return Step::kQuiet;
+    case LineLink::Read::kInterrupted:
+      return Step::kOver;
+    case LineLink::Read::kTooLong:
+      Refuse(TooLong(), "");
+      return Step::kOver;
+    case LineLink::Read::kClosed:
+    case LineLink::Read::kFailed:
+      Fail(Lost(other_));
+      return Step::kOver;
+  }
+  return Step::kOver;
 }
 
 bool NetworkGame::HandleRelay(const std::string& line) {
@@ -618,21 +644,30 @@ bool NetworkGame::Handle(const std::string& line) {
       return true;
     case Message::Kind::Keys:
     case Message::Kind::Press: {
-      // Keys come from the host, presses from the guest.
-      if ((message->kind == Message::Kind::Keys) == (seat_ == Seat::Host)) break;
       // A spectator, and a player who came back, may be sent the whole log at once.
       const std::size_t most = seat_ == Seat::Spectator || caughtUpAt_ > 0
                                    ? std::max(limits_.keysWaiting, kMostLogLines)
                                    : limits_.keysWaiting;
+      const bool fromHost = message->kind == Message::Kind::Keys;
+      bool inProtocol = false;
       bool flood = false;
       {
         std::lock_guard lock(mutex_);
+        // Keys come from the host, presses from the guest; a host that came back is sent
+        // its own keys from the relay's log first, and the guest's presses after them.
+        const bool ownLog = seat_ == Seat::Host && logKeysRead_ < caughtUpAt_;
+        inProtocol = seat_ == Seat::Host ? fromHost == ownLog : fromHost;
+        if (ownLog) ++logKeysRead_;
         // While the host's game waits at a wait the guest does not answer, the guest's
-        // game cannot be past it: the press was typed for a wait that is over.
-        if (seat_ == Seat::Host && atWait_ && !SeatAnswers(Seat::Guest, wait_)) return true;
-        flood = keys_.size() >= most;
-        if (!flood) keys_.push_back(message->key);
+        // game cannot be past it: the press was typed for a wait that is over. A host that
+        // catches up is not yet where the guest's game is.
+        if (inProtocol && !fromHost && atWait_ && !SeatAnswers(Seat::Guest, wait_) && !waitOfLog_) {
+          return true;
+        }
+        flood = inProtocol && keys_.size() >= most;
+        if (inProtocol && !flood) keys_.push_back(message->key);
       }
+      if (!inProtocol) break;
       if (flood) {
         Refuse("a flood of keys: more than " + std::to_string(most) + " not yet taken", "");
         return false;
@@ -695,6 +730,11 @@ std::optional<Seat> NetworkGame::Away() const {
   return away_;
 }
 
+bool NetworkGame::CatchingUp() const {
+  std::lock_guard lock(mutex_);
+  return keysTaken_ < caughtUpAt_;
+}
+
 bool NetworkGame::Failed() const {
   std::lock_guard lock(mutex_);
   return failure_.has_value();
@@ -705,9 +745,12 @@ void NetworkGame::KeyWaitBegins(const KeyWaitInfo& wait) {
   std::lock_guard lock(mutex_);
   wait_ = wait;
   atWait_ = true;
+  waitOfLog_ = keysTaken_ < caughtUpAt_;
   // Keys the guest typed for a wait that is over count no more, as keys typed before a
-  // wait never do.
-  if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait)) keys_.clear();
+  // wait never do; a host that catches up keeps the keys of its log.
+  if (seat_ == Seat::Host && !SeatAnswers(Seat::Guest, wait) && keysTaken_ >= caughtUpAt_) {
+    keys_.clear();
+  }
 }
 
 KeyWait NetworkGame::LastWait() const {
@@ -752,7 +795,9 @@ void NetworkGame::KeyTaken(KeyPress key) {
   {
     std::lock_guard lock(mutex_);
     atWait_ = false;
-    if (seat_ != Seat::Host || wait_.kind == KeyWait::FarewellKey) return;
+    // A host that came back does not send again the keys of the log it catches up on.
+    const bool fromLog = keysObserved_++ < caughtUpAt_;
+    if (seat_ != Seat::Host || fromLog || wait_.kind == KeyWait::FarewellKey) return;
   }
   Message keys = Line(Message::Kind::Keys);
   keys.key = key;

@@ -35,7 +35,16 @@ void KeepToken(const std::string& file, const std::string& token) {
 
 }  // namespace
 
-std::string SeatTokenFile(const std::string& code) {
+std::string PageLink(const RelayUrl& relay, const std::string& code) {
+  const bool ownPort = relay.port == (relay.secure ? 443 : 80);
+  std::string address = FormatEndpoint({relay.host, relay.port});
+  if (ownPort) address.erase(address.rfind(':'));
+  const std::string path = relay.path.substr(0, relay.path.find('?'));
+  return std::string(relay.secure ? "https://" : "http://") + address +
+         path.substr(0, path.rfind('/') + 1) + "?join=" + code;
+}
+
+std::string SeatTokenFile(const std::string& code, Seat seat) {
   std::string folder;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
     folder = state;
@@ -44,7 +53,7 @@ std::string SeatTokenFile(const std::string& code) {
   } else {
     return "";
   }
-  return folder + "/moonbarr/seat-" + code;
+  return folder + "/moonbarr/" + (seat == Seat::Host ? "host-seat-" : "seat-") + code;
 }
 
 std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& error) {
@@ -63,6 +72,19 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
   }
   std::unique_ptr<NetworkPlay> play(new NetworkPlay(Seat::Host));
   std::string why;
+  if (plan.relay && !plan.code.empty()) {
+    // The host comes back to its game: it connects and catches up once the window is open.
+    play->rejoins_ = true;
+    play->code_ = plan.code;
+    play->tokenFile_ = SeatTokenFile(plan.code, Seat::Host);
+    if (ReadToken(play->tokenFile_).empty()) {
+      error = {kExitCannotRun, "no seat token is kept here for the game " + plan.code +
+                                   ": only the program that hosted it takes its seat again"};
+      return nullptr;
+    }
+    play->waiting_ = ConnectingToRelay(*plan.relay);
+    return play;
+  }
   if (plan.relay) {
     auto relay = ConnectRelay(*plan.relay, StopRequested, why);
     auto code = relay ? play->game_.AskToHost(std::move(relay), StopRequested, why) : std::nullopt;
@@ -72,7 +94,10 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
     }
     play->relayed_ = true;
     play->code_ = *code;
-    play->waiting_ = "waiting for a player, code " + play->code_;
+    play->tokenFile_ = SeatTokenFile(play->code_, Seat::Host);
+    KeepToken(play->tokenFile_, play->game_.token());
+    play->waiting_ = WaitingAtRelay(play->code_);
+    if (play->game_.pageServed()) play->link_ = PageLink(*plan.relay, play->code_);
     return play;
   }
   play->listener_ = Listener::Open(plan.endpoint, why);
@@ -94,8 +119,15 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Open(const RunPlan& plan, PlanError& e
 bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& error) {
   if (relayed_) {
     std::cout << waiting_ << std::endl;
-    return game_.AwaitGuest(code_, {plan.config.seed, plan.config.clock, plan.config.commandTail},
-                            stop, error);
+    if (!link_.empty()) std::cout << "or in a browser: " << link_ << std::endl;
+    if (game_.AwaitGuest(code_, {plan.config.seed, plan.config.clock, plan.config.commandTail},
+                         stop, error)) {
+      return true;
+    }
+    // A game its host leaves before its guest came is over at the relay.
+    std::error_code ignored;
+    std::filesystem::remove(tokenFile_, ignored);
+    return false;
   }
   if (listener_) {
     std::cout << waiting_ << std::endl;
@@ -113,8 +145,8 @@ bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& err
     if (game_.seat() == Seat::Spectator) {
       if (!game_.Watch(std::move(relay), plan.code, stop, header, error)) return false;
     } else {
-      // A seat token kept for the code: this guest dropped out of the game, and comes back.
-      tokenFile_ = SeatTokenFile(plan.code);
+      // A seat token kept for the code: this player dropped out of the game, and comes back.
+      if (tokenFile_.empty()) tokenFile_ = SeatTokenFile(plan.code, game_.seat());
       const std::string token = ReadToken(tokenFile_);
       if (!token.empty()) {
         if (!game_.Rejoin(std::move(relay), plan.code, token, stop, header, error)) {
@@ -140,14 +172,14 @@ bool NetworkPlay::Connect(RunPlan& plan, const StopCheck& stop, std::string& err
 
 GameEnd PlaySeries(GameHost& host, RunPlan& plan, NetworkPlay* network, ToneSink* tones,
                    ReplayRecorder& recorder, const StopCheck& stop) {
-  // The record is opened once the series' header is known: the guest's after it has joined.
+  // The record is opened once the series' header is known: the guest's after it has joined,
+  // that of a host that comes back after it has taken its seat again.
   const auto openRecord = [&] {
     if (plan.record.empty()) return std::string();
     return recorder.Open(plan.record, plan.config.seed, plan.config.clock, plan.config.commandTail);
   };
-  // The guest and the spectator play the host's series.
-  const bool guest = plan.network == NetworkRole::kGuest || plan.network == NetworkRole::kSpectator;
-  if (!guest) {
+  const bool follows = network && network->followsHeader();
+  if (!follows) {
     if (const std::string error = openRecord(); !error.empty()) {
       return {kExitCannotRun, "moonbarr: " + error};
     }
@@ -159,7 +191,7 @@ GameEnd PlaySeries(GameHost& host, RunPlan& plan, NetworkPlay* network, ToneSink
       return {kExitCannotRun, "moonbarr: " + error};
     }
   }
-  if (guest) {
+  if (follows) {
     if (const std::string error = openRecord(); !error.empty()) {
       network->Finish(kExitCannotRun);
       return {kExitCannotRun, "moonbarr: " + error};

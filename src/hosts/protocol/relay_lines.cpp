@@ -48,6 +48,11 @@ std::string RelayRejoinRequest(std::string_view code, std::string_view token) {
   return Request("rejoin", code, token);
 }
 
+std::string RelayHostingLine(std::string_view code, std::string_view token, bool page) {
+  return std::string(kRelayWord) + " hosting " + std::string(code) + " " + std::string(token) +
+         (page ? " page" : "");
+}
+
 bool IsToken(std::string_view text) {
   return OfAlphabet(text, kTokenLength);
 }
@@ -63,11 +68,12 @@ std::optional<RelayLine> ParseRelayLine(std::string_view line, std::string& why)
   if (verb == "close" && count >= 3) {
     read.kind = RelayLine::Kind::kClose;
     read.reason = line.substr(kRelayWord.size() + std::string_view(" close ").size());
-  } else if (verb == "hosting" && count == 4 && OfAlphabet(words[2], kCodeLength) &&
-             IsToken(words[3])) {
+  } else if (verb == "hosting" && (count == 4 || (count == 5 && words[4] == "page")) &&
+             OfAlphabet(words[2], kCodeLength) && IsToken(words[3])) {
     read.kind = RelayLine::Kind::kHosting;
     read.code = words[2];
     read.token = words[3];
+    read.page = count == 5;
   } else if (verb == "joined" && count == 3 && IsToken(words[2])) {
     read.kind = RelayLine::Kind::kJoined;
     read.token = words[2];

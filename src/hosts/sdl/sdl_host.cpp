@@ -164,6 +164,15 @@ struct SdlHost::Impl final : HostEffects, SessionClock {
     woken = false;
     if (quit) throw ProgramExit(kExitNormal);
   }
+  // Moves the game's clock on to the moment at once.
+  void SkipTo(std::int64_t moment) {
+    std::lock_guard lock(mutex);
+    if (frozenAt >= 0) {
+      frozenAt = std::max<std::int64_t>(frozenAt, moment);
+    } else if (const std::int64_t ahead = moment - Now(); ahead > 0) {
+      pausedNs -= ahead;
+    }
+  }
   // In a network game the main thread looks too: the other machine may have dropped out or
   // come back.
   void Wake() override {
@@ -538,6 +547,14 @@ std::int64_t SdlHost::Now() {
 
 void SdlHost::SleepUntil(std::int64_t deadline) {
   Impl& impl = *impl_;
+  if (impl.session.CatchingUp()) {
+    // A player who came back replays the game so far at once, as a headless run does: the
+    // game's clock skips its pauses, and the picture is shown at each key wait.
+    impl.SkipTo(deadline);
+    if (impl.quit) throw ProgramExit(kExitNormal);
+    impl.session.CheckPartner();
+    return;
+  }
   const std::int64_t now = impl.Now();
   impl.Publish(deadline - now >= kLongWaitNs);
   // A deadline already passed costs no call into the kernel.

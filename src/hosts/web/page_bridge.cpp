@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdlib>
 
 #include "machine/screen_image.h"
 
@@ -90,6 +91,30 @@ EM_JS(void, JsRumble, (double ms, double strong, double weak), {
 });
 EM_JS(void, JsShowNote, (const char* text), {
   Module.page.showNote(UTF8ToString(text));
+});
+EM_JS(void, JsRelayOpen, (const char* url), {
+  Module.page.relayOpen(UTF8ToString(url));
+});
+EM_JS(int, JsRelayState, (), {
+  return Module.page.relayState();
+});
+// The next line in memory the program frees, or 0 when none has come.
+EM_JS(char*, JsRelayTake, (), {
+  const line = Module.page.relayTake();
+  if (line === null) return 0;
+  const size = lengthBytesUTF8(line) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(line, copy, size);
+  return copy;
+});
+EM_JS(int, JsRelaySend, (const char* line, int size), {
+  return Module.page.relaySend(UTF8ToString(line, size)) ? 1 : 0;
+});
+EM_JS(void, JsRelayClose, (), {
+  Module.page.relayClose();
+});
+EM_JS(void, JsInvite, (const char* code), {
+  Module.page.invite(UTF8ToString(code));
 });
 // clang-format on
 
@@ -216,6 +241,34 @@ void Rumble(double ms, double strong, double weak) {
 
 void ShowNote(const std::string& text) {
   JsShowNote(text.c_str());
+}
+
+void RelayOpen(const std::string& url) {
+  JsRelayOpen(url.c_str());
+}
+
+RelayStatus RelayState() {
+  return static_cast<RelayStatus>(JsRelayState());
+}
+
+std::optional<std::string> RelayTake() {
+  char* line = JsRelayTake();
+  if (!line) return std::nullopt;
+  std::string taken = line;
+  std::free(line);
+  return taken;
+}
+
+bool RelaySend(std::string_view line) {
+  return JsRelaySend(line.data(), static_cast<int>(line.size())) != 0;
+}
+
+void RelayClose() {
+  JsRelayClose();
+}
+
+void Invite(const std::string& code) {
+  JsInvite(code.c_str());
 }
 
 }  // namespace moonbarr::page

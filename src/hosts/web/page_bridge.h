@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,17 @@ void KeepSettings(const std::string& settings);
 void Rumble(double ms, double strong, double weak);
 // A line under the screen for a moment: a gamepad came or went, or chose a speed.
 void ShowNote(const std::string& text);
+
+// The page's socket to a relay, one at a time: opened to the address (a socket open already
+// closes first), how it stands, the next line that has come (the page keeps them in order),
+// a line sent (false once it is closed), and closed.
+enum class RelayStatus { kConnecting = 0, kOpen = 1, kClosed = 2, kFailed = 3 };
+void RelayOpen(const std::string& url);
+RelayStatus RelayState();
+std::optional<std::string> RelayTake();
+bool RelaySend(std::string_view line);
+void RelayClose();
+// The host's game at the relay has its code: the page shows it and the link that joins it.
+void Invite(const std::string& code);
 
 }  // namespace moonbarr::page

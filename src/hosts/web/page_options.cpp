@@ -36,9 +36,16 @@ std::string Decoded(std::string_view text) {
 // The settings of the address that are the command line's options of the same name.
 constexpr std::string_view kOptionSettings[] = {"seed", "clock", "computer", "level"};
 
+const Option& OptionNamed(std::string_view name) {
+  static const auto options = Options();
+  return *std::find_if(options.begin(), options.end(),
+                       [&](const Option& o) { return o.name == name; });
+}
+
 }  // namespace
 
-std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string& error) {
+std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string_view relay,
+                                            std::string& error) {
   if (query.starts_with('?')) query.remove_prefix(1);
   CommandLine line;
   while (!query.empty()) {
@@ -56,13 +63,16 @@ std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string&
       } else {
         why = "give a digit from 1 (slowest) to 9 (fastest)";
       }
+    } else if (name == "host") {
+      line.host = Endpoint{};
+    } else if (name == "join" || name == "watch") {
+      // A code, read as the command line reads one; the page plays through its relay only.
+      why = OptionNamed("--code").Store(line, value);
+      (name == "join" ? line.joinText : line.watchText) = value;
+      (name == "join" ? line.joinRelayed : line.watch) = true;
     } else if (std::find(std::begin(kOptionSettings), std::end(kOptionSettings), name) !=
                std::end(kOptionSettings)) {
-      const std::string option = "--" + name;
-      const auto options = Options();
-      const auto found = std::find_if(options.begin(), options.end(),
-                                      [&](const Option& o) { return o.name == option; });
-      why = found->Store(line, value);
+      why = OptionNamed("--" + name).Store(line, value);
     }
     if (!why.empty()) {
       error = name + " " + Quoted(value) + ": " + why;
@@ -70,6 +80,22 @@ std::optional<CommandLine> ParsePageOptions(std::string_view query, std::string&
     }
   }
   if (error = ComputerChoiceError(line, ""); !error.empty()) return std::nullopt;
+  if (line.joinText && line.watchText) {
+    error = "join and watch: a page either plays a network game or watches one";
+    return std::nullopt;
+  }
+  if (error = NetworkChoiceError(line, !line.tail.empty(), ""); !error.empty()) {
+    return std::nullopt;
+  }
+  if (line.host || line.joinRelayed || line.watch) {
+    // The players meet at the relay the page came from.
+    if (const std::string why = OptionNamed("--relay").Store(line, std::string(relay));
+        !why.empty()) {
+      error = "a network game meets at the relay the page comes from, and this page came from " +
+              Quoted(relay) + ": " + why;
+      return std::nullopt;
+    }
+  }
   return line;
 }
 

@@ -10,7 +10,9 @@
 #include "hosting/replay_file.h"
 #include "machine/program_exit.h"
 #include "machine/screen_image.h"
+#include "network/network_game.h"
 #include "page_bridge.h"
+#include "page_relay.h"
 #include "pictures/png_file.h"
 #include "web/page_pads.h"
 #include "web/page_touch.h"
@@ -31,26 +33,78 @@ constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 // The name under which the page keeps its settings, in warnings.
 constexpr const char* kKeptName = "the page's kept settings";
 
+// A network game's wait hands the page its thread for this long at most, so that its lines
+// are read, its pings sent and its silence noticed while the game waits on.
+constexpr double kPumpMs = 250;
+
 void StopIf(bool stop) {
   if (stop) throw ProgramExit(kExitNormal);
+}
+
+Seat SeatOf(NetworkRole role) {
+  return role == NetworkRole::kHost    ? Seat::Host
+         : role == NetworkRole::kGuest ? Seat::Guest
+                                       : Seat::Spectator;
+}
+
+// Meets the other player at the page's relay as the plan's role says: the host is given its
+// code, which the page shows, and waits for its guest; the guest and the spectator take the
+// host's series into config. False when stop said so (error empty) or no game came about
+// (error says why).
+bool MeetAtRelay(NetworkGame& game, const RunPlan& plan, RunConfig& config, const StopCheck& stop,
+                 std::string& error) {
+  page::ShowStatus(ConnectingToRelay(*plan.relay));
+  auto relay = ConnectPageRelay(*plan.relay, stop, error);
+  if (!relay) return false;
+  if (plan.network == NetworkRole::kHost) {
+    const auto code = game.AskToHost(std::move(relay), stop, error);
+    if (!code) return false;
+    page::ShowStatus(WaitingAtRelay(*code));
+    page::Invite(*code);
+    return game.AwaitGuest(*code, {config.seed, config.clock, config.commandTail}, stop, error);
+  }
+  SeriesHeader header;
+  const bool met = plan.network == NetworkRole::kSpectator
+                       ? game.Watch(std::move(relay), plan.code, stop, header, error)
+                       : game.JoinAtRelay(std::move(relay), plan.code, stop, header, error);
+  if (!met) return false;
+  config.seed = header.seed;
+  config.clock = header.clock;
+  config.commandTail = header.tail;
+  return true;
 }
 
 }  // namespace
 
 GameEnd WebHost::Run(const RunPlan& plan) {
+  stop_ = false;
+  RunConfig config = plan.config;
+  std::optional<NetworkGame> network;
+  if (plan.network != NetworkRole::kNone) {
+    network.emplace(SeatOf(plan.network), NetworkLimits{}, Reading::kPumped);
+    std::string error;
+    const StopCheck stop = [this] { return stop_; };
+    if (!MeetAtRelay(*network, plan, config, stop, error)) {
+      page::ShowStatus("");
+      if (error.empty()) return {};
+      return {kExitCannotRun, "moonbarr: " + error};
+    }
+    network_ = &*network;
+  }
   originMs_ = emscripten_get_now();
   clock_ = 0;
-  stop_ = false;
   woken_ = false;
   shownVersion_ = ~0ULL;
   heldAtMs_.reset();
-  replay_ = ReplayHeader(plan.config.seed, plan.config.clock, plan.config.commandTail);
+  replay_ = ReplayHeader(config.seed, config.clock, config.commandTail);
   narrator_ = Narrator();
-  RunConfig config = plan.config;
   config.toneSink = this;
-  config.keyObserver = [this](KeyPress key) { replay_ += ReplayKeyLine(key); };
+  config.keyObserver = [this](KeyPress key) {
+    replay_ += ReplayKeyLine(key);
+    if (network_) network_->KeyTaken(key);
+  };
   session_.emplace(static_cast<HostEffects&>(*this), static_cast<SessionClock&>(*this), pads_,
-                   settings_, plan.config.seed, plan.Feeder());
+                   settings_, config.seed, plan.Feeder(network_));
   page::RunStarts(originMs_);
   GameEnd end;
   try {
@@ -58,7 +112,16 @@ GameEnd WebHost::Run(const RunPlan& plan) {
   } catch (const std::exception& error) {
     end = {kExitCannotRun, std::string("moonbarr: ") + error.what()};
   }
+  if (network_) {
+    network_->Finish(end.status);
+    network_ = nullptr;
+  }
   session_->CloseMenu();
+  // A network game that failed while the other player was away: his panel goes.
+  if (heldAtMs_) {
+    HidePanel();
+    ThawClock();
+  }
   settings_ = session_->settings();
   session_.reset();
   page::ShowStatus("");
@@ -330,10 +393,22 @@ void WebHost::ShowScreen(bool force) {
 }
 
 void WebHost::Yield(std::int64_t ns) {
-  page::Wait(ns < 0 ? -1.0 : static_cast<double>(ns) / 1e6);
-  // While the menu holds the game's clock, until it lets go.
-  while (heldAtMs_ && !stop_) page::Wait(-1);
+  const double ms = ns < 0 ? -1.0 : static_cast<double>(ns) / 1e6;
+  page::Wait(network_ && (ms < 0 || ms > kPumpMs) ? kPumpMs : ms);
+  Pump();
+  // While the menu, or the other player's absence, holds the game's clock, until it lets go
+  // or the connection fails.
+  while (heldAtMs_ && !stop_ && !(network_ && network_->Failed())) {
+    page::Wait(network_ ? kPumpMs : -1.0);
+    Pump();
+  }
   StopIf(stop_);
+}
+
+void WebHost::Pump() {
+  if (!network_) return;
+  network_->Pump();
+  session_->LookAtPartner();
 }
 
 }  // namespace moonbarr

@@ -32,7 +32,8 @@ struct PageProgram {
   std::optional<RunPlan> next;
 };
 
-// The run the page asks for: from the address's query, or a replay file's text and name.
+// The run the page asks for: from the address's query and the page's relay, or a replay
+// file's text and name.
 // When it cannot be run, the page hears why and nothing changes.
 std::optional<RunPlan> Requested(WebHost& host, From from, const std::string& text,
                                  const std::string& name) {
@@ -45,7 +46,8 @@ std::optional<RunPlan> Requested(WebHost& host, From from, const std::string& te
     }
     return PlanReplay(*replay, host.KeptSettings());
   }
-  const auto options = ParsePageOptions(text, error);
+  // The address's query, and the relay the page came from.
+  const auto options = ParsePageOptions(text, name, error);
   if (!options) {
     page::Refused(kExitUsage, error);
     return std::nullopt;
@@ -84,8 +86,8 @@ EMSCRIPTEN_KEEPALIVE int moonbarr_key(PageProgram* program, const char* code, co
   return static_cast<int>(program->host.KeyDown(event));
 }
 
-// The page asks for a run: from its address's query (kind 0) or a replay file's text and
-// name (kind 1). A run under way ends first.
+// The page asks for a run: from its address's query and its relay's address (kind 0) or a
+// replay file's text and name (kind 1). A run under way ends first.
 EMSCRIPTEN_KEEPALIVE void moonbarr_request(PageProgram* program, const char* text, const char* name,
                                            int kind) {
   if (auto run = Requested(program->host, static_cast<From>(kind), text, name)) {

@@ -88,8 +88,8 @@ struct Connected {
   std::unique_ptr<Peer> peer;
 };
 
-Connected ConnectAs(Seat seat, const NetworkLimits& limits) {
-  Connected connected{std::make_unique<NetworkGame>(seat, limits), nullptr};
+Connected ConnectAs(Seat seat, const NetworkLimits& limits, Reading reading = Reading::kThread) {
+  Connected connected{std::make_unique<NetworkGame>(seat, limits, reading), nullptr};
   NetworkGame& game = *connected.game;
   if (seat == Seat::Host) {
     Hosting hosting(game);
@@ -161,6 +161,7 @@ TEST(NetworkGame, APeerWithoutAWholeLineForTheLimitFailsTheConnectionAndHearsWhy
     bool drips;  // the peer sends a byte a tenth of a second, never a line feed
     const char* says;
     const char* hears;
+    Reading reading = Reading::kThread;  // pumped: the test pumps as a page's waits do
   };
   const Case cases[] = {
       {Seat::Host, false, "moonbarr: nothing heard from the guest for 2 s",
@@ -171,6 +172,10 @@ TEST(NetworkGame, APeerWithoutAWholeLineForTheLimitFailsTheConnectionAndHearsWhy
        "close no whole line in 2 s"},
       {Seat::Guest, true, "moonbarr: no whole line from the host in 2 s",
        "close no whole line in 2 s"},
+      {Seat::Guest, false, "moonbarr: nothing heard from the host for 2 s",
+       "close nothing heard for 2 s", Reading::kPumped},
+      {Seat::Host, true, "moonbarr: no whole line from the guest in 2 s",
+       "close no whole line in 2 s", Reading::kPumped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -178,12 +183,15 @@ TEST(NetworkGame, APeerWithoutAWholeLineForTheLimitFailsTheConnectionAndHearsWhy
     limits.keepAliveNs = 100'000'000;
     limits.silenceNs = 2'000'000'000;
     const auto start = Clock::now();
-    auto [game, peer] = ConnectAs(c.seat, limits);
+    auto [game, peer] = ConnectAs(c.seat, limits, c.reading);
     ASSERT_TRUE(peer);
     {
       std::optional<Dripping> dripping;
       if (c.drips) dripping.emplace(*peer);
-      ASSERT_TRUE(Eventually([&] { return game->Failed(); }));
+      ASSERT_TRUE(Eventually([&] {
+        game->Pump();
+        return game->Failed();
+      }));
     }
     // Not before the limit; and a living side hears a ping every keep-alive meanwhile.
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(2));
@@ -412,6 +420,39 @@ TEST(NetworkGame, APressThatComesBetweenTwoWaitsIsKeptForTheGuestsWait) {
   ASSERT_TRUE(Eventually([&] { return wakes > 0; }));
   game->KeyWaitBegins(Aiming(2));
   EXPECT_TRUE(game->Take().has_value());
+  game->SetWake({});
+}
+
+TEST(NetworkGame, APumpedGameReadsTheLinesThatHaveComeOnlyWhenPumped) {
+  // As the page's game, which has no thread to read on: its waits pump.
+  auto [game, peer] = ConnectAs(Seat::Guest, {}, Reading::kPumped);
+  ASSERT_TRUE(peer);
+  std::atomic<int> wakes = 0;
+  game->SetWake([&wakes] { ++wakes; });
+  game->KeyWaitBegins(Aiming(1));
+  peer->Send("keys left");
+  peer->Send("keys enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(game->Take().has_value());
+  EXPECT_EQ(wakes, 0);
+  std::vector<KeyPress> taken;
+  ASSERT_TRUE(Eventually([&] {
+    game->Pump();
+    while (const auto key = game->Take()) taken.push_back(*key);
+    return taken.size() == 2;
+  }));
+  EXPECT_GT(wakes, 0);
+  peer->Send("bye");
+  ASSERT_TRUE(Eventually([&] {
+    game->Pump();
+    try {
+      game->Take();
+    } catch (const ProgramExit& exit) {
+      return std::string(exit.what()) == "moonbarr: the host has left";
+    }
+    return false;
+  }));
+  EXPECT_FALSE(game->Failed());
   game->SetWake({});
 }
 

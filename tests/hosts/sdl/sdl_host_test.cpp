@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -136,6 +138,76 @@ TEST(SdlHost, AFailedConnectionEndsTheGameAtOnceAndTheWindowStaysUntilItIsClosed
   EXPECT_EQ(status, kExitCannotRun);
   EXPECT_EQ(errors, "moonbarr: the connection to the guest was lost\n");
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+}
+
+// A spectator who comes late: the keys of the series so far wait in its log, and its game
+// catches up on them before it follows live.
+class LateSpectator : public Partner {
+ public:
+  explicit LateSpectator(const std::vector<KeyPress>& log) : log_(log.begin(), log.end()) {}
+  Seat seat() const override { return Seat::Spectator; }
+  void SetWake(std::function<void()>) override {}
+  void KeyWaitBegins(const KeyWaitInfo&) override {}
+  void Press(KeyPress) override {}
+  std::optional<KeyPress> Take() override {
+    std::lock_guard lock(mutex_);
+    if (log_.empty()) return std::nullopt;
+    const KeyPress key = log_.front();
+    log_.pop_front();
+    return key;
+  }
+  bool Failed() const override { return false; }
+  void Check() const override {}
+  bool CatchingUp() const override {
+    std::lock_guard lock(mutex_);
+    return !log_.empty();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<KeyPress> log_;
+};
+
+TEST(SdlHost, ALateSpectatorCatchesUpOnTheSeriesSoFarAtOnceNotAtTheGamesPace) {
+  test::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  // A ten-game series, nearly two minutes of the game's time at its own pace: longer than
+  // the ceiling the window is given to catch up on it. Its own key answers the farewell.
+  std::string series = "space 9 ";
+  for (int game = 1; game < 10; ++game) series += "enter*30 y ";
+  LateSpectator late(Keys((series + "enter*30").c_str()));
+  SdlOptions options;
+  options.settings.sound = false;
+  options.keys = KeyFeeder(Keys("space"), std::nullopt, &late);
+  SdlHost host(std::move(options));
+  ASSERT_EQ(host.Open(), "");
+  std::atomic<bool> over{false};
+  bool inTime = true;
+  std::thread ceiling([&] {
+    inTime = test::Within([&] { return over.load(); });
+    if (inTime) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  int taken = 0;
+  std::int64_t gameTime = 0;  // when the last key was taken
+  RunConfig config;
+  config.seed = 15;
+  config.keyObserver = [&](KeyPress) {
+    ++taken;
+    gameTime = host.Now();
+  };
+  const int status = host.Run([&] {
+    const GameEnd end = RunGame(host, config);
+    over = true;
+    return end;
+  });
+  ceiling.join();
+  EXPECT_TRUE(inTime) << "the window caught up at the game's pace";
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_GT(taken, 250) << "the series ended early";
+  EXPECT_GT(gameTime, std::chrono::nanoseconds(test::kCeiling).count())
+      << "the series is too short to tell";
 }
 
 // Whatever comes while the window waits for the game to start (a network game connecting)

@@ -8,7 +8,10 @@
 // files and links, and a layout that stays still while the page loads.
 // Every wait is a ceiling on a condition; nothing here measures speed (bench/page_measure.js
 // does).
-//   node browser_test.js PAGE_FOLDER MOONBARR RELAY
+//   node browser_test.js PAGE_FOLDER MOONBARR RELAY [relay]
+// With "relay", only the parts played through the relay the page came from: a page joins a
+// headless host and a window's, a page watches, a headless guest and a window join a page's
+// game, and what goes wrong says so; without it, the others.
 // Exit status 0 when every check passes, 1 when one fails (each says why), 77 when the page,
 // the browser or its driver is missing.
 'use strict';
@@ -19,7 +22,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const [pageFolder, moonbarr, relay] = process.argv.slice(2);
+const [pageFolder, moonbarr, relay, only] = process.argv.slice(2);
 const chromiumPath = process.env.MOONBARR_CHROMIUM || '/usr/lib/chromium/chromium';
 const finishPage = path.join(__dirname, '../../../src/hosts/web/finish_page.js');
 const pageSources = path.join(__dirname, '../../../src/hosts/web/page');
@@ -73,8 +76,8 @@ function check(ok, what) {
 
 // The page's folder served by the relay on the loopback address; port 0 takes a free one.
 // Resolves, once it listens, to its address and a stop that resolves once it has ended.
-function startServer(folder, port = 0) {
-  const server = spawn(relay, ['--listen', `127.0.0.1:${port}`, '--page', folder],
+function startServer(folder, port = 0, options = []) {
+  const server = spawn(relay, ['--listen', `127.0.0.1:${port}`, '--page', folder, ...options],
                        { stdio: ['ignore', 'pipe', 'inherit'] });
   const ended = new Promise((resolve) => server.on('exit', resolve));
   return new Promise((resolve, reject) => {
@@ -157,11 +160,13 @@ function headless(work, name, options, script) {
 
 // ---- The page ----
 
-async function openPage(browser, options = {}) {
+// expected: the browser's own console errors a part brings about on purpose.
+async function openPage(browser, options = {}, expected = null) {
   const context = await browser.newContext({ viewport: { width: 900, height: 760 }, ...options });
   const page = await context.newPage();
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
-  page.on('console', (message) => check(message.type() !== 'error', `console: ${message.text()}`));
+  page.on('console', (message) => check(message.type() !== 'error' || expected?.test(message.text()),
+                                        `console: ${message.text()}`));
   return { context, page };
 }
 
@@ -462,7 +467,7 @@ async function keyboardAlone(browser, address) {
     if (focused.id === 'Speed 1') break;
   }
   // The level counts only against the computer: without it, its box is passed over.
-  const expected = ['computer', 'menu', 'sound', 'screenshot', 'fullscreen', 'open', 'screen', 'Speed 1'];
+  const expected = ['computer', 'menu', 'sound', 'screenshot', 'fullscreen', 'open', 'friend', 'screen', 'Speed 1'];
   check(JSON.stringify(order) === JSON.stringify(expected), `Tab goes through ${order.join(', ')}`);
 
   // Each of the page's controls takes its keys; the game hears none of them.
@@ -812,6 +817,223 @@ async function refusedAddresses(browser, address) {
   await context.close();
 }
 
+// ---- Through the relay ----
+
+// The network game through the relay the page came from: with seed 1 the left gun, the
+// host's, shoots first; the host gives the speed and shoots, the guest shoots, the host ends
+// the series with Esc; each program ends on its own player's key.
+const NET_SEED = '1';
+const HOST_SCRIPT = '5 right enter esc space';
+const GUEST_SCRIPT = 'left enter space';
+
+// The relay's address for the page served at the address.
+const relayOf = (address) => `${address.replace(/^http/, 'ws')}relay`;
+
+// A headless program of the network game in the background: its snapshots, its record and
+// what it says on standard output, and its end.
+// With window, the program's window on a virtual display, with settings of its own.
+function networkProgram(work, name, options, window = false) {
+  const shots = path.join(work, name);
+  const recorded = path.join(work, `${name}.replay`);
+  const files = ['--snapshots', shots, '--record', recorded];
+  let program;
+  if (window) {
+    const home = path.join(work, `${name}-home`);
+    fs.mkdirSync(path.join(home, 'moonbarr'), { recursive: true });
+    // The menu has been opened: no note in the corner that F12 opens it.
+    fs.writeFileSync(path.join(home, 'moonbarr', 'settings.conf'), 'menu-opened = yes\n');
+    program = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x1024x24', moonbarr, ...options, '--mute', ...files],
+                    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, HOME: home, XDG_CONFIG_HOME: home } });
+  } else {
+    program = spawn(moonbarr, ['--headless', ...options, ...files], { stdio: ['ignore', 'pipe', 'pipe'] });
+  }
+  let said = '';
+  let errors = '';
+  program.stdout.on('data', (data) => {
+    said += data;
+  });
+  program.stderr.on('data', (data) => {
+    errors += data;
+  });
+  const end = new Promise((resolve) => program.on('exit', (status) => resolve(status)));
+  return {
+    said: () => said,
+    errors: () => errors,
+    end,
+    kill: (signal) => program.kill(signal),
+    last: () => path.join(shots, fs.readdirSync(shots).sort().pop()),
+    replay: () => fs.readFileSync(recorded, 'utf8'),
+  };
+}
+
+async function within(what, condition) {
+  for (const started = Date.now(); !condition();) {
+    if (Date.now() - started > CEILING_MS) throw new Error(`no ${what} within ${CEILING_MS / 1000} s`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const status = (page) => text(page, 'status');
+
+function hasXvfb() {
+  try {
+    execFileSync('sh', ['-c', 'command -v xvfb-run'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The page's player answers a wait once the line under the picture says it is his turn.
+async function awaitTurn(page, words) {
+  await awaitPage(page, `"${words}" under the picture`,
+                  (said) => document.getElementById('status').textContent.includes(said), words);
+}
+
+// The page at the end of a network series: it ended with status 0, on the other program's
+// last picture, having taken the same keys.
+async function endsAsTheOther(page, other, who) {
+  await awaitPage(page, `the end of the ${who}'s series`, ended);
+  check(await page.evaluate(() => document.body.dataset.status) === '0',
+        `the ${who}'s page ended with ${await page.evaluate(() => document.body.dataset.status)}: ${await status(page)}`);
+  await compareWithSnapshot(page, other.last(), `the ${who}'s last picture`);
+  const replay = await offeredReplay(page);
+  check(replay === other.replay(), `the ${who}'s page took other keys than the other program:\n${replay}`);
+}
+
+// A page joins a host, headless or in a window, by the link ?join=CODE and plays the right
+// gun with keys; then a page watches the headless host's finished series from the relay's
+// log. Each ends on the host's last picture.
+async function pageJoinsAHost(browser, address, work, window = false) {
+  const host = networkProgram(work, window ? 'window-host' : 'net-host',
+                              ['--host', '--relay', relayOf(address), '--seed', NET_SEED, '--clock', CLOCK,
+                               '--keys', HOST_SCRIPT], window);
+  try {
+    await within('code from the host', () => /code [A-Z0-9]{6}/.test(host.said()));
+    const code = /code ([A-Z0-9]{6})/.exec(host.said())[1];
+
+    const { context, page } = await openPage(browser);
+    await page.goto(`${address}?join=${code.toLowerCase()}`);
+    await awaitTurn(page, 'your turn - you play the right gun');
+    const said = (await page.evaluate(() => window.moonbarr.said)).join('\n');
+    check(said.includes("gun's turn"), `the screen reader did not hear whose turn it is:\n${said}`);
+    for (const key of ['ArrowLeft', 'Enter']) {
+      const before = await waits(page);
+      await page.keyboard.press(key);
+      await awaitWaits(page, before + 1);
+    }
+    // The host ends the series; the guest answers its own farewell.
+    await awaitPage(page, 'the final rating',
+                    () => document.getElementById('screen').getAttribute('aria-label') === 'The final rating');
+    await awaitTurn(page, 'your turn - you play the right gun');
+    await page.keyboard.press(' ');
+    await endsAsTheOther(page, host, 'guest');
+    check(await host.end === 0, `the host ended with a failure: ${host.errors()}`);
+    await context.close();
+    if (window) return;
+
+    // Late, a spectator's page plays the whole series from the relay's log.
+    const watcher = await openPage(browser);
+    await watcher.page.goto(`${address}?watch=${code}`);
+    await awaitTurn(watcher.page, 'the series is over - you watch');
+    await watcher.page.keyboard.press(' ');
+    await endsAsTheOther(watcher.page, host, 'spectator');
+    await watcher.context.close();
+  } finally {
+    host.kill();
+  }
+}
+
+// The page hosts with "Play a friend", shows the code and the link; a guest joins by the
+// code, headless or in a window, and both end on the same picture, with the same keys.
+async function pageHostsAFriend(browser, address, work, window = false) {
+  const { context, page } = await openPage(browser);
+  await page.goto(`${address}?seed=${NET_SEED}&clock=${CLOCK}`);
+  await awaitWaits(page, 1);
+  await page.click('#friend');
+  await awaitPage(page, 'the code', () => !document.getElementById('invite').hidden);
+  const code = await text(page, 'invite-code');
+  check(/^[A-Z2-9]{6}$/.test(code), `the page shows the code "${code}"`);
+  const link = await page.evaluate(() => document.getElementById('invite-link').href);
+  check(link === `${address}?join=${code}`, `the page's link to its game is ${link}`);
+  check(await status(page) === `waiting for a player, code ${code}`, `the line under the picture: ${await status(page)}`);
+  const said = (await page.evaluate(() => window.moonbarr.said)).join('\n');
+  check(said.includes(link), `the screen reader did not hear the link:\n${said}`);
+
+  // The button hosts the address's series, seed and clock.
+  const guest = networkProgram(work, window ? 'window-guest' : 'net-guest',
+                               ['--join', code, '--relay', relayOf(address), '--keys', GUEST_SCRIPT], window);
+  try {
+    // The speed and the host's shot; then the guest's two waits and the host's Esc, which
+    // ends the series; then the host's farewell.
+    let fired = 0;  // the wait at which Enter fires
+    for (const key of ['5', 'ArrowRight', 'Enter']) {
+      await awaitTurn(page, 'your turn - you play the left gun');
+      fired = await waits(page);
+      await page.keyboard.press(key);
+      await awaitWaits(page, fired + 1);
+    }
+    await awaitWaits(page, fired + 3);
+    await awaitTurn(page, 'your turn - you play the left gun');
+    await page.keyboard.press('Escape');
+    await awaitPage(page, 'the final rating',
+                    () => document.getElementById('screen').getAttribute('aria-label') === 'The final rating');
+    await page.keyboard.press(' ');
+    check(await guest.end === 0, `the guest ended with a failure: ${guest.errors()}`);
+    await endsAsTheOther(page, guest, 'host');
+  } catch (error) {
+    throw new Error(`${error.message}; the guest said: ${guest.errors()}`);
+  } finally {
+    guest.kill();
+  }
+  await context.close();
+}
+
+// What goes wrong says so in one line: an unknown code, a malformed one, a host that drops
+// and does not come back (the page shows the panel that waits for him meanwhile), a relay
+// that cannot be reached.
+async function relayFailures(browser, address, work) {
+  // The browser says on its console that a socket to a relay gone could not be opened.
+  const { context, page } = await openPage(browser, {}, /^WebSocket connection to '.*' failed/);
+  await page.goto(`${address}?join=K7Q2XM`);
+  await awaitPage(page, 'the unknown code to be refused', ended);
+  check((await status(page)).startsWith('moonbarr: the relay closed the connection: '),
+        `an unknown code: the page says "${await status(page)}"`);
+  await page.goto(`${address}?join=K7Q2XO`);
+  await awaitPage(page, 'the bad code to be refused', () => document.body.dataset.state === 'refused');
+  check((await text(page, 'notice')).startsWith("join 'K7Q2XO': 'O' cannot be in a code"),
+        `a bad code: the page says "${await text(page, 'notice')}"`);
+
+  // A relay of its own, whose dropped players' seats wait 2 s.
+  const own = await startServer(pageFolder, 0, ['--return-limit', '2']);
+  const host = networkProgram(work, 'dropping-host', ['--host', '--relay', relayOf(own.address), '--seed', NET_SEED,
+                                                      '--clock', CLOCK, '--keys', HOST_SCRIPT]);
+  try {
+    await within('code from the host', () => /code [A-Z0-9]{6}/.test(host.said()));
+    const code = /code ([A-Z0-9]{6})/.exec(host.said())[1];
+    await page.goto(`${own.address}?join=${code}`);
+    await awaitTurn(page, 'your turn - you play the right gun');
+    host.kill('SIGKILL');
+    await awaitPage(page, 'the panel that waits for the host',
+                    () => document.getElementById('menu-panel').textContent.includes('to come back'));
+    await awaitPage(page, 'the end without the host', ended);
+    check(await page.evaluate(() => document.body.dataset.status) === '1', 'a host gone for good does not end the page with status 1');
+    check(await status(page) === "moonbarr: the relay closed the connection: 'the host did not come back within 2 s' (exit status 1)",
+          `a host gone for good: the page says "${await status(page)}"`);
+    check(await page.evaluate(() => document.getElementById('menu-panel').hidden), 'the waiting panel stays after the end');
+  } finally {
+    host.kill();
+  }
+  // Its relay gone, the page says so when it hosts.
+  await own.stop();
+  await page.click('#friend');
+  await awaitPage(page, 'the relay to be missed',
+                  () => document.getElementById('status').textContent.includes('cannot reach'));
+  check(await status(page) === `moonbarr: cannot reach the relay at ${relayOf(own.address)} (exit status 1)`,
+        `no relay: the page says "${await status(page)}"`);
+  await context.close();
+}
+
 async function main() {
   if (!pageFolder || !fs.existsSync(path.join(pageFolder, 'moonbarr.wasm'))) {
     skip('the web page is not built (./run.sh test builds it, or ./run.sh web)');
@@ -825,15 +1047,24 @@ async function main() {
   }
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'moonbarr-browser-'));
-  const series = headless(work, 'series', ['--seed', SEED, '--clock', CLOCK], SCRIPT);
-  const tapped = headless(work, 'tapped', ['--seed', SEED, '--clock', CLOCK], TAPPED);
+  const throughTheRelay = only === 'relay';
+  const series = throughTheRelay ? null : headless(work, 'series', ['--seed', SEED, '--clock', CLOCK], SCRIPT);
+  const tapped = throughTheRelay ? null : headless(work, 'tapped', ['--seed', SEED, '--clock', CLOCK], TAPPED);
   const server = await startServer(pageFolder);
   const { address } = server;
   const browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ['--headless=new', '--no-sandbox', '--disable-features=EnableHangWatcher'],
   });
-  const parts = [
+  const parts = throughTheRelay ? [
+    ['a page joins a host, and a page watches', () => pageJoinsAHost(browser, address, work)],
+    ['a page hosts a friend', () => pageHostsAFriend(browser, address, work)],
+    ['a page joins a window\'s game', () => (hasXvfb() ? pageJoinsAHost(browser, address, work, true)
+                                                        : console.log('skipped the window: no xvfb-run'))],
+    ['a window joins a page\'s game', () => (hasXvfb() ? pageHostsAFriend(browser, address, work, true)
+                                                        : console.log('skipped the window: no xvfb-run'))],
+    ['what goes wrong through the relay', () => relayFailures(browser, address, work)],
+  ] : [
     ['by keyboard', async () => (await byKeyboard(browser, address, series)).context.close()],
     ['shared as a link', () => sharedAsALink(browser, address, series)],
     ...TOUCH_SCREENS.map((screen) => [`by touch on ${screen.name}`, () => byTouch(browser, address, tapped, screen)]),
@@ -860,7 +1091,8 @@ async function main() {
     fs.rmSync(work, { recursive: true, force: true });
   }
   if (failures > 0) process.exit(1);
-  console.log('the page plays as the headless program does');
+  console.log(throughTheRelay ? 'the page plays through its relay as the headless programs do'
+                              : 'the page plays as the headless program does');
 }
 
 main().catch((error) => {

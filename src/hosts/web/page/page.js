@@ -2,10 +2,11 @@
 // this script hands it the page's address, keyboard, touch controls, gamepads and replay
 // files, shows its screen on the canvas and its pause menu over it, plays its speaker through
 // an audio worklet, tells a screen reader what changed, and offers the choice of opponent,
-// the menu, fullscreen, a screenshot, a sound switch and, at the end, the replay as a file
-// and as a link. The program calls the functions of `page` below (page_bridge.cpp); the page
-// calls the program's moonbarr_key, moonbarr_request, moonbarr_screenshot,
-// moonbarr_settings, moonbarr_pad, moonbarr_page and moonbarr_touch (web_main.cpp).
+// the menu, fullscreen, a screenshot, a sound switch, a game with a friend through the relay
+// the page came from and, at the end, the replay as a file and as a link. The program calls
+// the functions of `page` below (page_bridge.cpp); the page calls the program's
+// moonbarr_key, moonbarr_request, moonbarr_screenshot, moonbarr_settings, moonbarr_pad,
+// moonbarr_page and moonbarr_touch (web_main.cpp).
 'use strict';
 
 (() => {
@@ -36,6 +37,14 @@
   const SETTING_REST_MS = 700;
   // A series shared as a link: the address's fragment holds its replay, compressed.
   const LINK_PREFIX = '#replay=';
+  // The relay the page came from, where it plays a friend: ws:, or wss: for a page served
+  // over https.
+  const RELAY = `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/relay`;
+  // What the program hears of the relay's socket (page::RelayStatus).
+  const RELAY_CONNECTING = 0;
+  const RELAY_OPEN = 1;
+  const RELAY_CLOSED = 2;
+  const RELAY_FAILED = 3;
 
   // How the page is doing, for the curious and for the browser test: the screen's size,
   // the frames shown, how many key waits the game has come to and since when it waits, the
@@ -560,6 +569,57 @@
 
   const showsLink = () => location.hash.startsWith(LINK_PREFIX);
 
+  // ---- The relay ----
+
+  // The socket to the relay, one at a time, and the lines that came and the program has yet
+  // to take: the game's conversation is the program's, the page only carries its lines.
+  const relay = { socket: null, lines: [], state: RELAY_CLOSED };
+
+  function closeRelay() {
+    if (relay.socket) {
+      relay.socket.onopen = relay.socket.onmessage = relay.socket.onclose = null;
+      relay.socket.close();
+    }
+    relay.socket = null;
+    relay.lines = [];
+    relay.state = RELAY_CLOSED;
+  }
+
+  function openRelay(url) {
+    closeRelay();
+    let socket;
+    try {
+      socket = new WebSocket(url);
+    } catch {
+      relay.state = RELAY_FAILED;
+      return;
+    }
+    relay.socket = socket;
+    relay.state = RELAY_CONNECTING;
+    socket.onopen = () => {
+      relay.state = RELAY_OPEN;
+      page.wake();
+    };
+    socket.onmessage = (event) => {
+      relay.lines.push(String(event.data));
+      page.wake();
+    };
+    socket.onclose = () => {
+      relay.state = relay.state === RELAY_CONNECTING ? RELAY_FAILED : RELAY_CLOSED;
+      page.wake();
+    };
+  }
+
+  // The host's code, and the link that joins its game, for the friend.
+  function invite(code) {
+    const link = `${location.origin}${location.pathname}?join=${code}`;
+    $('invite-code').textContent = code;
+    $('invite-link').href = link;
+    $('invite-link').textContent = link;
+    $('invite').hidden = false;
+    say(`Waiting for a player. Give your friend the code ${code.split('').join(' ')}, or the link ${link}`);
+  }
+
   // ---- What the program calls ----
 
   let wakeUp = null;
@@ -612,6 +672,7 @@
       setState('playing');
       setStatus('');
       notice('');
+      $('invite').hidden = true;
       $('end').hidden = true;
       $('share-link').hidden = true;
     },
@@ -626,6 +687,7 @@
 
     runEnded(status, message, replay) {
       setState('ended', status);
+      $('invite').hidden = true;
       const how = message || (status === 0 ? 'The series is over.' : 'The game ended.');
       setStatus(status === 0 ? how : `${how} (exit status ${status})`);
       const link = $('replay');
@@ -697,6 +759,17 @@
     },
 
     showNote: note,
+
+    relayOpen: openRelay,
+    relayState: () => relay.state,
+    relayTake: () => (relay.lines.length ? relay.lines.shift() : null),
+    relaySend(line) {
+      if (relay.state !== RELAY_OPEN) return false;
+      relay.socket.send(line);
+      return true;
+    },
+    relayClose: closeRelay,
+    invite,
   };
 
   // ---- What the page asks of the program ----
@@ -722,7 +795,8 @@
     }
   }
 
-  function request(kind, text, name = '') {
+  // The address's query goes with the page's relay; a replay's text with its file's name.
+  function request(kind, text, name = RELAY) {
     call('moonbarr_request', [text, name], kind);
   }
 
@@ -790,6 +864,15 @@
   button('sound', () => ready && Module._moonbarr_page(program, PAGE_SOUND, 0));
   button('menu', () => ready && Module._moonbarr_page(program, PAGE_MENU, 0));
   button('again', () => ready && request(FROM_ADDRESS, location.search));
+  // A game with a friend: the address's series hosted at the page's relay, which gives the
+  // code to join it by; the computer plays no gun in it.
+  button('friend', () => {
+    if (!ready) return;
+    const query = new URLSearchParams(location.search);
+    for (const name of ['computer', 'level', 'join', 'watch']) query.delete(name);
+    query.set('host', '');
+    request(FROM_ADDRESS, `?${query}`);
+  });
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];

@@ -52,6 +52,10 @@ inline constexpr std::size_t kMaxLogBytes = 1024 * 1024;
 inline constexpr int kWrongCodeBurst = 10;
 inline constexpr std::chrono::seconds kWrongCodeRefill{30};
 
+// The guest's presses the host has not answered with a line, at most, kept for a host that
+// comes back (a guest presses once at each of its waits, and the host answers it).
+inline constexpr std::size_t kMaxUnanswered = 16;
+
 // A game that waits this long for its guest expires.
 inline constexpr std::chrono::minutes kWaitingLimit{15};
 // How long a dropped player's seat waits for it to come back (--return-limit).

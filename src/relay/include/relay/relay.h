@@ -30,6 +30,7 @@ struct Outgoing {
   bool close = false;
   std::string text;  // the message, or the reason for the close
   std::uint16_t code = kCloseNormal;
+  bool more = false;  // more waits to be sent after it
 };
 
 // What the relay asks of the server.
@@ -41,7 +42,8 @@ struct RelayHooks {
 
 class Relay {
  public:
-  Relay(std::int64_t returnLimitNs, RelayHooks hooks);
+  // servesPage: the relay serves the web page too, and tells each host so, for a link to it.
+  Relay(std::int64_t returnLimitNs, RelayHooks hooks, bool servesPage = false);
   ~Relay();
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
@@ -57,7 +59,8 @@ class Relay {
   // (what the client did that ended it, such as an oversized message) is logged, and ends a
   // player's game as Refuse does; a player gone without one may come back.
   void Gone(ClientId client, RelayTime now, std::string_view fault = {});
-  // The next message for the client, or nothing for now.
+  // The next message for the client, or nothing for now. Whatever is queued later is
+  // announced by the ready hook.
   std::optional<Outgoing> Next(ClientId client, RelayTime now);
   // Keeps the clock's rules: pings, silence, dropped players' time, expired games.
   void Tick(RelayTime now);

@@ -96,6 +96,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 // characters (a line break in it could forge a line of a replay file), and it is valid UTF-8.
 std::string TailError(std::string_view tail);
 
+// Why the network roles cannot stand as given (two roles at once, the computer in a network
+// game, a guest's or spectator's own seed, clock or speed: tail says a speed or other tail is
+// given), or an empty string: the rule of the command line and of the page's address, the
+// settings named as prefix spells them.
+std::string NetworkChoiceError(const CommandLine& line, bool tail, std::string_view prefix);
 // Why the computer's choice cannot stand (a level without the computer), or an empty string:
 // the rule of the command line and of the page's address, naming the settings as prefix
 // spells them ("--" on the command line, nothing in the address).

@@ -41,8 +41,11 @@ class KeyFeeder {
   bool ComputerAnswers(const KeyWaitInfo& wait) const;
   // Whether this machine's person answers it (alone, always).
   bool PersonAnswers(const KeyWaitInfo& wait) const { return SeatAnswers(seat(), wait); }
-  // Whether the key the game takes there comes from the other machine.
-  bool KeyComesOver(const KeyWaitInfo& wait) const { return moonbarr::KeyComesOver(seat(), wait); }
+  // Whether the key the game takes there comes from the other machine (or, for a player who
+  // came back, from the game's log while it catches up).
+  bool KeyComesOver(const KeyWaitInfo& wait) const {
+    return moonbarr::KeyComesOver(seat(), wait) || (partner_ && partner_->CatchingUp());
+  }
   // What the status says of whose turn it is against the computer: empty without it.
   std::string ComputerTurnTitle(const KeyWaitInfo& wait) const;
   // True once every scripted key is typed (at once when there are none): from then on the

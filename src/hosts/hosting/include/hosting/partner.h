@@ -54,6 +54,9 @@ class Partner {
   // The player who is away, his connection dropped, while the relay keeps his seat for him
   // to come back; nothing while both are there. Any thread.
   virtual std::optional<Seat> Away() const { return std::nullopt; }
+  // Whether this machine's player came back after a drop and its game still catches up on
+  // the keys taken before: every key comes over meanwhile, at any player's wait.
+  virtual bool CatchingUp() const { return false; }
 };
 
 }  // namespace moonbarr

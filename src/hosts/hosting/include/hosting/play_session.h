@@ -56,6 +56,9 @@ class PlaySession {
   bool PartnerFailed() const;
   // Throws ProgramExit, with the line that says why, once the connection failed.
   void CheckPartner() const;
+  // Whether this machine's player came back to a network game and its game still catches up
+  // on the keys taken before: the host plays it at once, without the game's pauses.
+  bool CatchingUp() const;
 
   // The events' thread.
   // A key went down, as the host's key mapping reads it, and as the menu reads it.

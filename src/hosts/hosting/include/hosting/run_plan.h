@@ -28,8 +28,9 @@ struct RunPlan {
   Settings settings;
   std::optional<ComputerLevels> computer;  // the computer's guns and levels, if it plays
   NetworkRole network = NetworkRole::kNone;
-  Endpoint endpoint;              // where the host listens, or the guest connects
-  std::string code;               // the code the guest joins, or the spectator watches, with
+  Endpoint endpoint;  // where the host listens, or the guest connects
+  std::string code;   // the code the guest joins, or the spectator watches, with; or the
+                      // code of the game whose host's seat the host takes again
   std::optional<RelayUrl> relay;  // where the players meet, when they meet at a relay
   bool headless = false;
   std::optional<int> scale;  // the window's size as a multiple of 640 x 480

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "hosting/command_line.h"
 #include "hosting/partner.h"
 #include "machine/civil_time.h"
 #include "network/connection.h"
@@ -54,13 +55,23 @@ struct NetworkLimits {
 // A line about a player turned away while the host waits, for its person to read.
 using WaitingNote = std::function<void(const std::string& line)>;
 
+// How a game reads the lines that come while the series lasts: on a thread of its own, or,
+// where the program has no threads (the page), in Pump, which its host calls as it waits.
+enum class Reading { kThread, kPumped };
+
 // Why a command tail cannot be sent in a line, or an empty string.
 std::string TailTooLongToSend(const std::string& tail);
+
+// What a player at a relay is told while it reaches the relay, and a host there while it
+// waits for its guest, in the window's title and under the page's picture alike.
+std::string ConnectingToRelay(const RelayUrl& relay);
+std::string WaitingAtRelay(const std::string& code);
 
 class NetworkGame final : public Partner {
  public:
   // Not yet connected: Host or Join connects it before the game begins.
-  explicit NetworkGame(Seat seat, const NetworkLimits& limits = {});
+  explicit NetworkGame(Seat seat, const NetworkLimits& limits = {},
+                       Reading reading = Reading::kThread);
   ~NetworkGame() override;
   NetworkGame(const NetworkGame&) = delete;
   NetworkGame& operator=(const NetworkGame&) = delete;
@@ -89,9 +100,10 @@ class NetworkGame final : public Partner {
   // reads the header.
   bool JoinAtRelay(std::unique_ptr<LineLink> relay, const std::string& code, const StopCheck& stop,
                    SeriesHeader& header, std::string& error);
-  // The guest takes its seat again with its seat token after a drop: the header and every
+  // A player takes its seat again with its seat token after a drop: the header and every
   // key so far come again, and its game catches up on them before it plays on. Its own keys
-  // for the waits those keys answer are dropped.
+  // for the waits those keys answer are dropped. A host that comes back plays on as the
+  // authority from there, and is sent the guest's presses its game has not answered yet.
   bool Rejoin(std::unique_ptr<LineLink> relay, const std::string& code, const std::string& token,
               const StopCheck& stop, SeriesHeader& header, std::string& error);
   // The spectator watches the game of the code: the header, then every key the host's game
@@ -100,6 +112,8 @@ class NetworkGame final : public Partner {
              SeriesHeader& header, std::string& error);
   // The seat token the relay gave this player, to take the seat again after a drop.
   const std::string& token() const { return token_; }
+  // Whether the relay that hosts this game serves the web page, where a friend may join.
+  bool pageServed() const { return pageServed_; }
 
   Seat seat() const override { return seat_; }
   void SetWake(std::function<void()> wake) override;
@@ -109,6 +123,7 @@ class NetworkGame final : public Partner {
   bool Failed() const override;
   void Check() const override;
   std::optional<Seat> Away() const override;
+  bool CatchingUp() const override;
 
   // The host sends each key its game takes to the guest, but the farewell's: each program
   // ends on its own player's key. (The key observer's part; nothing at the guest.)
@@ -116,6 +131,10 @@ class NetworkGame final : public Partner {
   // This machine's game has ended with the status: at the end of the series it says bye;
   // before it, why it leaves. Then the connection closes.
   void Finish(int status);
+
+  // A pumped game's reading, done without waiting: handles every line that has come, sends a
+  // ping when one is due, and fails a connection that has fallen silent. The game's thread.
+  void Pump();
 
   // Keys come over and not yet taken: at most the limit's.
   std::size_t keysWaiting() const;
@@ -159,7 +178,14 @@ class NetworkGame final : public Partner {
   void Fail(const std::string& line, const std::string& reason = {});
   // Tells the host that a key has come or the connection failed.
   void Wake();
+  // Reads the lines that come from now on: on the game's own thread, or in Pump.
+  void StartReading();
   void ReadLoop();
+  enum class Step { kHandled, kQuiet, kOver };
+  // One step of the reading: a ping when one is due, else the next line within mostMs (when
+  // given) and before the ping and the silence limit, handled. kOver once no more lines are
+  // to be read.
+  Step ReadStep(std::optional<int> mostMs);
   // The host's other thread while the series lasts: tells each player that connects that the
   // host already has one.
   void TurnAwayOthers();
@@ -172,12 +198,16 @@ class NetworkGame final : public Partner {
 
   const Seat seat_;
   const NetworkLimits limits_;
+  const Reading reading_;
   const std::string self_;  // "the host" or "the guest"
   const std::string other_;
   std::unique_ptr<LineLink> connection_;
   bool relayed_ = false;  // the link goes to a relay
   std::string token_;
+  bool pageServed_ = false;
   std::thread reader_;
+  std::int64_t lastHeard_ = 0;        // the reading's: when a whole line came last
+  bool readOver_ = false;             // a pumped game's: no more lines are to be read
   std::optional<Listener> listener_;  // the host's, while the series lasts
   std::thread doorman_;
   std::atomic<bool> closing_ = false;
@@ -189,10 +219,13 @@ class NetworkGame final : public Partner {
   std::optional<Seat> away_;   // the player the relay says is away
   std::size_t keysTaken_ = 0;
   std::size_t caughtUpAt_ = 0;          // keys taken when a player who came back has caught up
+  std::size_t logKeysRead_ = 0;         // a host that came back: its own keys read from the log
+  std::size_t keysObserved_ = 0;        // keys this machine's game has taken
   std::optional<std::string> failure_;  // the line that says why the connection failed
   bool closed_ = false;
-  KeyWaitInfo wait_;     // the key wait the game was at last
-  bool atWait_ = false;  // and still is: its key has not been taken
+  KeyWaitInfo wait_;        // the key wait the game was at last
+  bool atWait_ = false;     // and still is: its key has not been taken
+  bool waitOfLog_ = false;  // a wait that a key of the log answers, for a player who came back
 
   std::mutex wakeMutex_;
   std::function<void()> wake_;

@@ -27,9 +27,14 @@ class NetworkPlay {
   // What the program says while it connects: "waiting for a player on port N, code XXXXXX"
   // ("waiting for a player, code XXXXXX" at a relay), or "connecting to HOST:PORT ...".
   const std::string& waiting() const { return waiting_; }
-  // Connects before the series begins. The guest and the spectator take the host's seed,
-  // clock and tail into the plan. Returns false when stop said so (error empty) or no game came
-  // about (error says why).
+  // Where a friend may join in a browser, when the relay serves the web page; else empty.
+  const std::string& link() const { return link_; }
+  // Whether the series' header comes over the connection: the guest's, the spectator's,
+  // and that of a host that takes its seat again.
+  bool followsHeader() const { return game_.seat() != Seat::Host || rejoins_; }
+  // Connects before the series begins. The guest, the spectator and a host that comes back
+  // take the series' seed, clock and tail into the plan. Returns false when stop said so (error
+  // empty) or no game came about (error says why).
   bool Connect(RunPlan& plan, const StopCheck& stop, std::string& error);
   // This machine's game has ended with the status: the other side is told. The seat token
   // kept for a game at a relay is forgotten, unless the connection failed: the same command
@@ -42,16 +47,25 @@ class NetworkPlay {
   NetworkGame game_;
   std::optional<Listener> listener_;
   bool relayed_ = false;  // the host's game is hosted at a relay
+  bool rejoins_ = false;  // the host takes its seat again
   std::string code_;
   std::string waiting_;
-  std::string tokenFile_;  // where the guest's seat token is kept while the series lasts
+  std::string link_;
+  std::string tokenFile_;  // where the seat token is kept while the series lasts
 };
 
-// Where a guest keeps the seat token of the game of the code between runs, so that the
-// same command run again after a crash takes its seat again:
-// $XDG_STATE_HOME/moonbarr/seat-CODE (~/.local/state unless the variable says), readable by
-// its user alone. Empty when neither variable says where.
-std::string SeatTokenFile(const std::string& code);
+// The address of the web page a relay serves, which joins the game of the code: http:// for
+// ws:// and https:// for wss://, the relay's host and port (unless the scheme's own), and the
+// folder of the relay's path, where the relay serves the page: ws://relay:8600/relay gives
+// http://relay:8600/?join=CODE.
+std::string PageLink(const RelayUrl& relay, const std::string& code);
+
+// Where a player keeps the seat token of the game of the code between runs, so that it may
+// take its seat again after a crash: $XDG_STATE_HOME/moonbarr/seat-CODE for the guest (the
+// same command run again finds it), host-seat-CODE for the host (--host --code CODE), in
+// ~/.local/state unless the variable says, readable by its user alone. Empty when neither
+// variable says where.
+std::string SeatTokenFile(const std::string& code, Seat seat);
 
 // Plays the plan's series on the host, connected first in a network game, recording the keys
 // its game takes (and sending them to the guest). stop says when a connection being made is

@@ -26,10 +26,15 @@ std::string RelayJoinRequest(std::string_view code);
 std::string RelayWatchRequest(std::string_view code);
 std::string RelayRejoinRequest(std::string_view code, std::string_view token);
 
+// The relay's answer to a host: its game's code and seat token, and whether the relay serves
+// the web page.
+std::string RelayHostingLine(std::string_view code, std::string_view token, bool page);
+
 // A line the relay sends a client.
 struct RelayLine {
   enum class Kind {
-    kHosting,   // code: the hosted game's, to give a friend; token: the host's seat token
+    kHosting,   // code: the hosted game's, to give a friend; token: the host's seat token;
+                // page: the relay serves the web page, where a friend may join by a link
     kJoined,    // token: the guest's seat token
     kPaired,    // the guest has come
     kWatching,  // the host's lines so far come next, then as they come
@@ -45,6 +50,7 @@ struct RelayLine {
   unsigned seconds = 0;
   std::size_t lines = 0;
   std::string reason;
+  bool page = false;
 };
 
 // Reads one of the relay's lines. On one it does not know returns nothing and says why, as

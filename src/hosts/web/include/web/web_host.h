@@ -23,11 +23,15 @@
 
 namespace moonbarr {
 
+class NetworkGame;
+
 class WebHost final : public GameHost, public ToneSink, HostEffects, SessionClock {
  public:
   // Runs the plan's series to its end, typing its keys: a replay's first, and the
-  // computer's at its waits, paced as a person types. Returns how it ended; the replay of
-  // the run, which holds the computer's keys too, is then replay().
+  // computer's at its waits, paced as a person types. A network game meets the other player
+  // at the page's relay first: the host shows its code and waits for its guest, the guest
+  // and the spectator play the host's series. Returns how it ended; the replay of the run,
+  // which holds the computer's keys too, is then replay().
   GameEnd Run(const RunPlan& plan);
   const std::string& replay() const { return replay_; }
 
@@ -96,6 +100,9 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   // Gives the page its thread for this long (below 0: until woken), then checks that the
   // run goes on.
   void Yield(std::int64_t ns);
+  // A network game's lines that have come are handled, and the session looks whether the
+  // other player is away.
+  void Pump();
 
   double originMs_ = 0;  // the page's clock when the run started
   std::int64_t clock_ = 0;
@@ -113,6 +120,7 @@ class WebHost final : public GameHost, public ToneSink, HostEffects, SessionCloc
   Narrator narrator_;
   PadBoard pads_;
   std::optional<PlaySession> session_;  // while a run is under way
+  NetworkGame* network_ = nullptr;      // while a network game's run is under way
 };
 
 }  // namespace moonbarr
