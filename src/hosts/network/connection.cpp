@@ -202,13 +202,7 @@ Connection::Connection(Descriptor socket, std::int64_t sendLimitNs)
 Connection::Read Connection::ReadLine(std::string& line, int timeoutMs) {
   const std::int64_t deadline = NetworkNow() + std::int64_t{timeoutMs} * 1'000'000;
   while (true) {
-    const auto end = buffer_.find('\n');
-    if (end != std::string::npos && end < kMaxLineBytes) {
-      line.assign(buffer_, 0, end);
-      buffer_.erase(0, end + 1);
-      return Read::kLine;
-    }
-    if (buffer_.size() >= kMaxLineBytes) return Read::kTooLong;
+    if (const auto taken = TakeBuffered(line)) return *taken;
     pollfd waiting[2] = {{socket_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
     const std::int64_t left = std::max<std::int64_t>(0, deadline - NetworkNow());
     const int ready = poll(waiting, 2, static_cast<int>((left + 999'999) / 1'000'000));
@@ -229,23 +223,6 @@ Connection::Read Connection::ReadLine(std::string& line, int timeoutMs) {
     buffer_.append(bytes, static_cast<std::size_t>(count));
     bytesReceived_ += static_cast<std::uint64_t>(count);
   }
-}
-
-bool Connection::Send(std::string_view line) {
-  std::lock_guard lock(sending_);
-  return SendLocked(line);
-}
-
-bool Connection::SendLast(std::string_view line) {
-  std::lock_guard lock(sending_);
-  const bool sent = SendLocked(line);
-  ended_ = true;
-  return sent;
-}
-
-void Connection::EndSending() {
-  std::lock_guard lock(sending_);
-  ended_ = true;
 }
 
 void Connection::EndStream() {

@@ -1,6 +1,7 @@
 #include "sockets.h"
 
 #include <chrono>
+#include <mutex>
 
 #include "machine/utf8.h"
 #include "network/connection.h"
@@ -69,6 +70,34 @@ std::optional<Descriptor> Listener::Accept(const StopCheck& stop, std::string& p
     if (socket) return socket;
   }
   return std::nullopt;
+}
+
+std::optional<Connection::Read> Connection::TakeBuffered(std::string& line) {
+  const auto end = buffer_.find('\n');
+  if (end != std::string::npos && end < kMaxLineBytes) {
+    line.assign(buffer_, 0, end);
+    buffer_.erase(0, end + 1);
+    return Read::kLine;
+  }
+  if (buffer_.size() >= kMaxLineBytes) return Read::kTooLong;
+  return std::nullopt;
+}
+
+bool Connection::Send(std::string_view line) {
+  std::lock_guard lock(sending_);
+  return SendLocked(line);
+}
+
+bool Connection::SendLast(std::string_view line) {
+  std::lock_guard lock(sending_);
+  const bool sent = SendLocked(line);
+  ended_ = true;
+  return sent;
+}
+
+void Connection::EndSending() {
+  std::lock_guard lock(sending_);
+  ended_ = true;
 }
 
 }  // namespace moonbarr

@@ -1,6 +1,7 @@
 // What the connection shares between its two systems' sockets, POSIX's (connection.cpp)
-// and Winsock's (connection_windows.cpp): the system's socket headers, and the lookup and
-// the names of endpoints and addresses.
+// and Winsock's (connection_windows.cpp): the system's socket headers, the lookup and the
+// names of endpoints and addresses; sockets.cpp also holds what a listener and a connection
+// do the same way on both (a line taken from what was read, the sends under their lock).
 #pragma once
 
 #ifdef _WIN32

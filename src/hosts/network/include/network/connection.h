@@ -121,6 +121,9 @@ class Connection final : public LineLink {
  private:
   friend void AwaitAny(const Listener& listener, const std::vector<const Connection*>& from,
                        int timeoutMs);
+  // The first whole line of what was read, or that no line can end within the limit;
+  // nothing while the buffer holds only the start of a line. The same on every system.
+  std::optional<Read> TakeBuffered(std::string& line);
   bool SendLocked(std::string_view line);
 
   Descriptor socket_;
