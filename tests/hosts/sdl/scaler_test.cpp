@@ -12,6 +12,8 @@ namespace moonbarr {
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000;
+// What a canvas holds where nothing has drawn yet.
+constexpr std::uint32_t kUntouched = 0x12345678;
 
 ScreenImage Picture(int width, int height, std::mt19937& random) {
   ScreenImage image;
@@ -34,7 +36,7 @@ struct Canvas {
       : width(width),
         height(height),
         pitch(pitch),
-        pixels(static_cast<std::size_t>(pitch) * height, 0x12345678) {}
+        pixels(static_cast<std::size_t>(pitch) * height, kUntouched) {}
   std::uint32_t At(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)];
   }
@@ -210,7 +212,6 @@ TEST(Scaler, RedrawingOnlyTheChangesGivesTheSameCanvasAndReportsThem) {
 // shows what a fresh draw of the picture gives, and the start touches only the lines that
 // show something.
 TEST(Scaler, ABlankCanvasShowsWhatAFreshDrawGivesAndTouchesOnlyWhatShows) {
-  constexpr std::uint32_t kUntouched = 0x12345678;
   struct Case {
     int width;
     int height;
